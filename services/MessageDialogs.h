@@ -1,0 +1,41 @@
+// Every message the tool shows and every question it asks goes through these four
+// functions. Each first asks the progress window to step back, then shows a modal box
+// through the installed presenter: the GUI installs one that shows a QMessageBox, tests
+// install one that answers in advance, and without a presenter the text goes to
+// standard error (qmtool).
+#pragma once
+
+#include <QString>
+
+// Message box flags of the design: buttons in the low bits, icon in the next ones.
+enum TMessageFlags : unsigned {
+    mbOk = 0x00,
+    mbYesNo = 0x04,
+    mbIconStop = 0x10,
+    mbIconQuestion = 0x20,
+    mbIconExclamation = 0x30,
+};
+
+// Buttons' identifiers, as AskQuestion returns them.
+enum TMessageResult : int { idOk = 1, idYes = 6, idNo = 7 };
+
+class TMessagePresenter
+{
+public:
+    virtual ~TMessagePresenter() = default;
+    // Shows a modal box and returns the identifier of the button pressed.
+    virtual int Present(const QString& caption, const QString& text, unsigned flags) = 0;
+};
+
+// Installs the presenter (not owned); nullptr restores the standard-error presenter.
+void SetMessagePresenter(TMessagePresenter* presenter);
+
+void ShowInformation(const QString& message);
+void ShowWarning(const QString& message);
+void ShowError(const QString& message);
+int AskQuestion(const QString& question);
+
+// The row-changed rewrite of ShowWarning and ShowError: the driver's sentence about a
+// row changed by someone else becomes a Swedish explanation. Returns true when the text
+// was rewritten.
+bool RewriteRowChangedMessage(QString& text);

@@ -1,0 +1,19 @@
+// The commands of qmtool. Each command gets its own arguments (without the command
+// name) and returns the process exit status: 0 success, 1 failure (message on standard
+// error), 2 usage error.
+#pragma once
+
+#include <QStringList>
+
+namespace qmtool {
+
+enum ExitStatus { Success = 0, Failure = 1, UsageError = 2 };
+
+struct Command
+{
+    const char* name;
+    const char* summary;
+    int (*run)(const QStringList& args);
+};
+
+} // namespace qmtool

@@ -1,0 +1,48 @@
+// qmtool: the tool's subsystems on the command line, for scripts and for the vendor.
+#include "Commands.h"
+
+#include <QCoreApplication>
+#include <QTextStream>
+
+#include <array>
+
+namespace {
+
+using qmtool::Command;
+
+// Add a command here and in its own source file.
+const std::array<Command, 0> commands{};
+
+void printUsage(QTextStream& out)
+{
+    out << "Usage: qmtool COMMAND [ARGUMENTS...]\n"
+           "       qmtool COMMAND --help\n\nCommands:\n";
+    for (const Command& command : commands)
+        out << "  " << QString::fromLatin1(command.name).leftJustified(12) << command.summary << '\n';
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication application(argc, argv);
+    QStringList args = QCoreApplication::arguments().mid(1);
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    if (args.isEmpty()) {
+        printUsage(err);
+        return qmtool::UsageError;
+    }
+    const QString name = args.takeFirst();
+    if (name == QLatin1String("--help") || name == QLatin1String("-h")) {
+        printUsage(out);
+        return qmtool::Success;
+    }
+    for (const Command& command : commands) {
+        if (name == QLatin1String(command.name))
+            return command.run(args);
+    }
+    err << "qmtool: unknown command '" << name << "'\n";
+    printUsage(err);
+    return qmtool::UsageError;
+}
