@@ -2,7 +2,6 @@
 
 #include <QDir>
 #include <QFile>
-
 #include <cerrno>
 #include <cstring>
 #include <sys/stat.h>
@@ -27,7 +26,9 @@ QString systemError(int code)
 // A folder is private when it is a real folder owned by us that nobody else may enter.
 bool isPrivateFolder(const QString& path, QString* error)
 {
-    struct stat info {};
+    struct stat info
+    {
+    };
     if (::lstat(QFile::encodeName(path).constData(), &info) != 0) {
         if (error)
             *error = systemError(errno);
@@ -109,7 +110,9 @@ QString privateRuntimeFolder(QString* error)
 bool makeFolderPath(const QString& path, QString* error)
 {
     const QString clean = QDir::cleanPath(path);
-    struct stat info {};
+    struct stat info
+    {
+    };
     if (::stat(QFile::encodeName(clean).constData(), &info) == 0) {
         if (S_ISDIR(info.st_mode))
             return true;

@@ -14,7 +14,8 @@ constexpr qint64 maximumIniFileSize = 16 * 1024 * 1024;
 
 QStringView withoutEnclosingQuotes(QStringView value)
 {
-    if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') && value.back() == value.front())
+    if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') &&
+        value.back() == value.front())
         return value.mid(1, value.size() - 2);
     return value;
 }

@@ -6,7 +6,6 @@
 #include <QLockFile>
 #include <QSaveFile>
 #include <QStringDecoder>
-
 #include <vector>
 
 namespace qm::platform {
@@ -27,7 +26,8 @@ struct HiveKey
 
 using Hive = std::vector<HiveKey>;
 
-const QString hiveHeader = QStringLiteral("; Quellmar settings hive. Written by the program; edit with care.\n");
+const QString hiveHeader =
+    QStringLiteral("; Quellmar settings hive. Written by the program; edit with care.\n");
 
 // Escapes keep every key path, name and value on one line, and keep '=' and a leading
 // '[' out of names so that a value line never reads as a key line.
@@ -37,13 +37,26 @@ QString escape(const QString& text, bool isName)
     out.reserve(text.size());
     for (QChar c : text) {
         switch (c.unicode()) {
-        case '\\': out += QStringLiteral("\\\\"); break;
-        case '\n': out += QStringLiteral("\\n"); break;
-        case '\r': out += QStringLiteral("\\r"); break;
-        case 0: out += QStringLiteral("\\0"); break;
-        case '=': out += isName ? QStringLiteral("\\e") : QStringLiteral("="); break;
-        case '[': out += isName ? QStringLiteral("\\b") : QStringLiteral("["); break;
-        default: out += c;
+        case '\\':
+            out += QStringLiteral("\\\\");
+            break;
+        case '\n':
+            out += QStringLiteral("\\n");
+            break;
+        case '\r':
+            out += QStringLiteral("\\r");
+            break;
+        case 0:
+            out += QStringLiteral("\\0");
+            break;
+        case '=':
+            out += isName ? QStringLiteral("\\e") : QStringLiteral("=");
+            break;
+        case '[':
+            out += isName ? QStringLiteral("\\b") : QStringLiteral("[");
+            break;
+        default:
+            out += c;
         }
     }
     return out;
@@ -61,13 +74,26 @@ std::optional<QString> unescape(QStringView text)
         if (++i == text.size())
             return std::nullopt;
         switch (text[i].unicode()) {
-        case '\\': out += u'\\'; break;
-        case 'n': out += u'\n'; break;
-        case 'r': out += u'\r'; break;
-        case '0': out += QChar(0); break;
-        case 'e': out += u'='; break;
-        case 'b': out += u'['; break;
-        default: return std::nullopt;
+        case '\\':
+            out += u'\\';
+            break;
+        case 'n':
+            out += u'\n';
+            break;
+        case 'r':
+            out += u'\r';
+            break;
+        case '0':
+            out += QChar(0);
+            break;
+        case 'e':
+            out += u'=';
+            break;
+        case 'b':
+            out += u'[';
+            break;
+        default:
+            return std::nullopt;
         }
     }
     return out;

@@ -9,12 +9,15 @@
 #pragma once
 
 #include <QString>
-
 #include <optional>
 
 namespace qm::platform {
 
-enum class RegistryRoot { CurrentUser, LocalMachine };
+enum class RegistryRoot
+{
+    CurrentUser,
+    LocalMachine
+};
 
 QString hiveFilePath(RegistryRoot root);
 

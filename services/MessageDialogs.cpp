@@ -45,8 +45,10 @@ void SetMessagePresenter(TMessagePresenter* presenter)
 bool RewriteRowChangedMessage(QString& text)
 {
     static const QString phrases[] = {
-        QStringLiteral("Row cannot be located for updating. Some values may have been changed since it was last read"),
-        QStringLiteral("Det gick inte att hitta raden för uppdatering. Vissa värden kan ha ändrats sedan den lästes sist"),
+        QStringLiteral(
+            "Row cannot be located for updating. Some values may have been changed since it was last read"),
+        QStringLiteral("Det gick inte att hitta raden för uppdatering. Vissa värden kan ha ändrats sedan den "
+                       "lästes sist"),
     };
     // The driver's sentence is followed by up to this many characters of its own detail,
     // which the explanation replaces too.

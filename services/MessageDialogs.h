@@ -8,7 +8,8 @@
 #include <QString>
 
 // Message box flags of the design: buttons in the low bits, icon in the next ones.
-enum TMessageFlags : unsigned {
+enum TMessageFlags : unsigned
+{
     mbOk = 0x00,
     mbYesNo = 0x04,
     mbIconStop = 0x10,
@@ -17,7 +18,12 @@ enum TMessageFlags : unsigned {
 };
 
 // Buttons' identifiers, as AskQuestion returns them.
-enum TMessageResult : int { idOk = 1, idYes = 6, idNo = 7 };
+enum TMessageResult : int
+{
+    idOk = 1,
+    idYes = 6,
+    idNo = 7
+};
 
 class TMessagePresenter
 {

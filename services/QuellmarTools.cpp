@@ -124,5 +124,6 @@ void WriteSetting(const QString& section, const QString& name, const QString& va
     const bool userWritten = WriteRegistryString(HKEY_CURRENT_USER, keyPath, name, value);
     const bool machineWritten = WriteRegistryString(HKEY_LOCAL_MACHINE, keyPath, name, value);
     if (userWritten && !machineWritten)
-        WriteRegistryString(HKEY_CURRENT_USER, writeErrorMarkerKey, QStringLiteral("ErrorMsg"), LastRegistryError);
+        WriteRegistryString(HKEY_CURRENT_USER, writeErrorMarkerKey, QStringLiteral("ErrorMsg"),
+                            LastRegistryError);
 }

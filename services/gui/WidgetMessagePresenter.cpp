@@ -8,10 +8,14 @@ namespace {
 QMessageBox::Icon iconFor(unsigned flags)
 {
     switch (flags & 0xF0) {
-    case mbIconStop: return QMessageBox::Critical;
-    case mbIconQuestion: return QMessageBox::Question;
-    case mbIconExclamation: return QMessageBox::Warning;
-    default: return QMessageBox::NoIcon;
+    case mbIconStop:
+        return QMessageBox::Critical;
+    case mbIconQuestion:
+        return QMessageBox::Question;
+    case mbIconExclamation:
+        return QMessageBox::Warning;
+    default:
+        return QMessageBox::NoIcon;
     }
 }
 
