@@ -4,7 +4,7 @@
 set -eu
 packages="
   build-essential cmake ninja-build ccache pkg-config
-  qt6-base-dev libqt6opengl6-dev qt6-charts-dev qt6-translations-l10n qt6-tools-dev-tools
+  qt6-base-dev libqt6opengl6-dev qt6-charts-dev qt6-translations-l10n qt6-l10n-tools
   libqt6sql6-sqlite libqt6sql6-psql libqt6sql6-odbc
   zlib1g-dev libsqlite3-dev
   unixodbc unixodbc-dev tdsodbc odbc-postgresql postgresql
