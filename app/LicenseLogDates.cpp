@@ -1,0 +1,103 @@
+#include "app/LicenseLogDates.h"
+
+#include "app/DateTimeValue.h"
+
+#include <QStringView>
+
+namespace qm::stats {
+
+namespace {
+
+using qm::datetime::naive;
+
+// The value of a missing or unreadable date.
+QDateTime dayZero()
+{
+    return naive(qm::datetime::epochDate());
+}
+
+// Reads `count` decimal digits at `at`; -1 when any of them is not a digit.
+int digitsAt(QStringView text, qsizetype at, qsizetype count)
+{
+    int value = 0;
+    for (qsizetype i = at; i < at + count; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c < u'0' || c > u'9')
+            return -1;
+        value = value * 10 + (c - u'0');
+    }
+    return value;
+}
+
+// The common text forms "yyyy-MM-dd", "yyyy-MM-dd HH:mm:ss" and the same with "T" and
+// fractions of a second, read by hand: the refresh reads one per sample, millions of
+// times, and QDateTime::fromString costs several times the rest of the row.
+QDateTime parseCommonForm(QStringView text)
+{
+    if (text.size() < 10 || text[4] != u'-' || text[7] != u'-')
+        return {};
+    const QDate date(digitsAt(text, 0, 4), digitsAt(text, 5, 2), digitsAt(text, 8, 2));
+    if (!date.isValid())
+        return {};
+    if (text.size() == 10)
+        return naive(date);
+    if (text.size() < 19 || (text[10] != u' ' && text[10] != u'T') || text[13] != u':' || text[16] != u':')
+        return {};
+    int milliseconds = 0;
+    if (text.size() > 19) {
+        if (text[19] != u'.')
+            return {};
+        const QStringView fraction = text.mid(20, 3);
+        const int digits = digitsAt(fraction, 0, fraction.size());
+        if (fraction.isEmpty() || digits < 0)
+            return {};
+        milliseconds = digits * (fraction.size() == 1 ? 100 : fraction.size() == 2 ? 10 : 1);
+    }
+    const QTime time(digitsAt(text, 11, 2), digitsAt(text, 14, 2), digitsAt(text, 17, 2), milliseconds);
+    return time.isValid() ? naive(date, time) : QDateTime();
+}
+
+QDateTime fromText(const QString& text)
+{
+    const QDateTime common = parseCommonForm(QStringView(text).trimmed());
+    if (common.isValid())
+        return common;
+    const QDateTime iso = QDateTime::fromString(text.trimmed(), Qt::ISODateWithMs);
+    return iso.isValid() ? naive(iso.date(), iso.time()) : dayZero();
+}
+
+// Drivers that hand back a QDateTime may have attached a zone; the stored clock
+// reading is what counts. The PostgreSQL driver reads a timestamp without time zone as
+// UTC and then converts it to local time, so a UTC reading gives back the stored value.
+QDateTime fromDateTime(const QDateTime& value)
+{
+    if (!value.isValid())
+        return dayZero();
+    const QDateTime clock = value.timeSpec() == Qt::LocalTime ? value.toUTC() : value;
+    return naive(clock.date(), clock.time());
+}
+
+} // namespace
+
+QDateTime datumFromSql(const QVariant& value)
+{
+    switch (value.metaType().id()) {
+    case QMetaType::QDateTime:
+        return fromDateTime(value.toDateTime());
+    case QMetaType::QDate:
+        return value.toDate().isValid() ? naive(value.toDate()) : dayZero();
+    case QMetaType::QString:
+        return fromText(value.toString());
+    case QMetaType::QByteArray:
+        return fromText(QString::fromUtf8(value.toByteArray()));
+    default:
+        return dayZero();
+    }
+}
+
+QString datumToSqlText(const QDateTime& datum)
+{
+    return datum.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+} // namespace qm::stats

@@ -1,0 +1,38 @@
+#include "app/SampleGrouper.h"
+
+#include <algorithm>
+
+namespace qm::stats {
+
+TSampleGrouper::TSampleGrouper(int minimum, Sink sink) : m_minimum(minimum), m_sink(std::move(sink)) {}
+
+void TSampleGrouper::add(const QString& program, const QDateTime& datum, int users)
+{
+    if (!m_open || datum.date() != m_day || program != m_group.program) {
+        endGroup();
+        startGroup(program, datum);
+    }
+    m_group.peak = std::max(m_group.peak, users);
+}
+
+void TSampleGrouper::finish()
+{
+    endGroup();
+}
+
+void TSampleGrouper::startGroup(const QString& program, const QDateTime& datum)
+{
+    m_open = true;
+    m_day = datum.date();
+    // The peak starts at 0, so a day of negative counts never shows below 0.
+    m_group = {program, datum, 0};
+}
+
+void TSampleGrouper::endGroup()
+{
+    if (m_open && m_group.peak >= m_minimum)
+        m_sink(m_group);
+    m_open = false;
+}
+
+} // namespace qm::stats

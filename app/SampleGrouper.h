@@ -1,0 +1,35 @@
+// Turns the refresh's samples, which arrive ordered by program, then moment, into one
+// group per program and calendar day, and hands on each group whose peak reaches the
+// minimum as soon as it ends. Only the current group is held, so memory does not grow
+// with the number of samples.
+#pragma once
+
+#include "app/StatisticsSelection.h"
+
+#include <functional>
+
+namespace qm::stats {
+
+class TSampleGrouper
+{
+public:
+    using Sink = std::function<void(const TStatisticsGroup&)>;
+
+    TSampleGrouper(int minimum, Sink sink);
+
+    void add(const QString& program, const QDateTime& datum, int users);
+    // Ends the last group; call once after the last sample.
+    void finish();
+
+private:
+    void startGroup(const QString& program, const QDateTime& datum);
+    void endGroup();
+
+    int m_minimum;
+    Sink m_sink;
+    bool m_open = false;
+    QDate m_day;
+    TStatisticsGroup m_group;
+};
+
+} // namespace qm::stats

@@ -1,0 +1,108 @@
+#include "app/StatisticsQueries.h"
+
+#include "app/LicenseLogDates.h"
+#include "app/RefreshStatement.h"
+#include "platform/Error.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace qm::stats {
+
+namespace {
+
+const QString dateRangeStatement =
+    QStringLiteral("SELECT MAX(DATUM) AS MAXDATUM, MIN(DATUM) AS MINDATUM FROM LICENSELOGG");
+const QString programsStatement =
+    QStringLiteral("SELECT DISTINCT(SITEIDTYP) FROM LICENSELOGG ORDER BY SITEIDTYP");
+
+// The column positions of the refresh statement's select list.
+enum RefreshColumn
+{
+    ProgramColumn = 0,
+    DatumColumn = 1,
+    UsersColumn = 2
+};
+
+[[noreturn]] void fail(const QSqlQuery& query)
+{
+    throw qm::Error(query.lastError().text());
+}
+
+// Prepared or not, a statement that only walks its rows once runs forward-only, so the
+// driver keeps no rows behind the cursor.
+QSqlQuery forwardOnlyQuery(const QSqlDatabase& database)
+{
+    QSqlQuery query(database);
+    query.setForwardOnly(true);
+    return query;
+}
+
+void execute(QSqlQuery& query, const QString& statement)
+{
+    if (!query.exec(statement))
+        fail(query);
+}
+
+void executePrepared(QSqlQuery& query, const QString& statement, const QVariantList& bindings)
+{
+    if (!query.prepare(statement))
+        fail(query);
+    for (const QVariant& value : bindings)
+        query.addBindValue(value);
+    if (!query.exec())
+        fail(query);
+}
+
+void readDateRange(const QSqlDatabase& database, TSelectionChoices& choices)
+{
+    QSqlQuery query = forwardOnlyQuery(database);
+    execute(query, dateRangeStatement);
+    const bool hasRow = query.next();
+    choices.lastSample = datumFromSql(hasRow ? query.value(0) : QVariant());
+    choices.firstSample = datumFromSql(hasRow ? query.value(1) : QVariant());
+}
+
+QStringList readPrograms(const QSqlDatabase& database)
+{
+    QSqlQuery query = forwardOnlyQuery(database);
+    execute(query, programsStatement);
+    QStringList programs;
+    while (query.next())
+        programs << query.value(0).toString();
+    if (query.lastError().isValid())
+        fail(query);
+    return programs;
+}
+
+} // namespace
+
+TSelectionChoices readSelectionChoices(const QSqlDatabase& database)
+{
+    TSelectionChoices choices;
+    readDateRange(database, choices);
+    choices.programs = readPrograms(database);
+    return choices;
+}
+
+QSqlQuery openRefreshQuery(const QSqlDatabase& database, const TStatisticsSelection& selection)
+{
+    const TRefreshStatement statement = buildRefreshStatement(selection);
+    QSqlQuery query = forwardOnlyQuery(database);
+    executePrepared(query, statement.text, statement.bindings);
+    return query;
+}
+
+void groupRefreshRows(QSqlQuery& query, int minimum, const TSampleGrouper::Sink& sink)
+{
+    TSampleGrouper grouper(minimum, sink);
+    while (query.next()) {
+        grouper.add(query.value(ProgramColumn).toString(), datumFromSql(query.value(DatumColumn)),
+                    query.value(UsersColumn).toInt());
+    }
+    if (query.lastError().isValid())
+        fail(query);
+    grouper.finish();
+}
+
+} // namespace qm::stats

@@ -1,0 +1,37 @@
+// What the user selects on the "Statistik" tab and what the database offers to select
+// from, as plain values: the window's controls and qmtool's options both map onto them.
+#pragma once
+
+#include <QDate>
+#include <QDateTime>
+#include <QStringList>
+
+namespace qm::stats {
+
+// The refresh's choices: programs (empty: all), first and last day, minimum peak.
+struct TStatisticsSelection
+{
+    QStringList programs;
+    QDate firstDay;
+    QDate lastDay;
+    int minimum = 1;
+};
+
+// The programs that have samples, in identifier order, and the moments of the first
+// and the last sample (day 0 of the date scale when there are none).
+struct TSelectionChoices
+{
+    QStringList programs;
+    QDateTime firstSample;
+    QDateTime lastSample;
+};
+
+// One program's peak on one calendar day, stamped with that day's first sample.
+struct TStatisticsGroup
+{
+    QString program;
+    QDateTime stamp;
+    int peak = 0;
+};
+
+} // namespace qm::stats
