@@ -162,8 +162,12 @@ public:
     // Runs after loading: extracts every file when AutoExtract.Enabled is set.
     virtual void Loaded();
 
+    // Stored names are joined to a folder only when they cannot leave it: no "/", not
+    // "." or "..", not empty.
+    static bool IsPlainFileName(const QString& name);
+
 private:
-    bool extractFile(TStoredFile& file, const QString& outputFile, const QByteArray& fileName);
+    bool extractFile(TStoredFile& file, const QString& outputFile, const QString& fileName);
     void removeExtractedFiles();
 
     friend class TStoredFile;
