@@ -1,0 +1,262 @@
+#include "platform/DatabaseDriver.h"
+
+#include "platform/Error.h"
+#include "platform/OleDbConnectionString.h"
+
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSqlError>
+#include <functional>
+
+namespace qm::platform {
+
+namespace {
+
+using Translator = std::function<DriverConnection(const OleDbConnectionString&)>;
+
+QString text(const char* utf8)
+{
+    return QString::fromUtf8(utf8);
+}
+
+bool startsWithAny(const QString& provider, std::initializer_list<const char*> prefixes)
+{
+    for (const char* prefix : prefixes) {
+        if (provider.startsWith(QLatin1String(prefix), Qt::CaseInsensitive))
+            return true;
+    }
+    return false;
+}
+
+bool usesIntegratedSecurity(const OleDbConnectionString& properties)
+{
+    const QString value = properties.value(u"Integrated Security");
+    return value.compare(u"SSPI", Qt::CaseInsensitive) == 0 ||
+           value.compare(u"true", Qt::CaseInsensitive) == 0 ||
+           value.compare(u"yes", Qt::CaseInsensitive) == 0;
+}
+
+int connectTimeoutSeconds(const OleDbConnectionString& properties)
+{
+    bool ok = false;
+    const int seconds = properties.value(u"Connect Timeout").toInt(&ok);
+    return ok && seconds > 0 ? seconds : defaultConnectTimeoutSeconds;
+}
+
+QString odbcTimeouts(const OleDbConnectionString& properties)
+{
+    return QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1;SQL_ATTR_CONNECTION_TIMEOUT=%2")
+        .arg(connectTimeoutSeconds(properties))
+        .arg(commandTimeoutSeconds);
+}
+
+// ODBC values in braces may hold ";", "=" and blanks; a "}" inside is doubled.
+QString braced(const QString& value)
+{
+    return u'{' + QString(value).replace(u'}', QStringLiteral("}}")) + u'}';
+}
+
+QString odbcPair(const char* key, const QString& value)
+{
+    return QLatin1String(key) + u'=' + braced(value);
+}
+
+int portNumber(const QString& port, const QString& dataSource)
+{
+    bool ok = false;
+    const int number = port.trimmed().toInt(&ok);
+    if (!ok || number < 1 || number > 65535)
+        throw qm::Error(text("Ogiltigt portnummer i Data Source: %1").arg(dataSource));
+    return number;
+}
+
+// Qt's ODBC driver picks the connection form from substrings of the database name: one
+// holding ".dsn" becomes "FILEDSN=" + name, one holding "DRIVER=" or "SERVER=" is used
+// as it is, anything else becomes "DSN=" + name. Returns the name that makes it hand
+// exactly `odbc` to the driver manager, or throws when no name does.
+QString odbcDatabaseName(const QString& odbc)
+{
+    const auto qtReading = [](const QString& name) {
+        if (name.contains(u".dsn", Qt::CaseInsensitive))
+            return QStringLiteral("FILEDSN=") + name;
+        if (name.contains(u"DRIVER=", Qt::CaseInsensitive) || name.contains(u"SERVER=", Qt::CaseInsensitive))
+            return name;
+        return QStringLiteral("DSN=") + name;
+    };
+    for (const QString& candidate : {odbc, odbc.mid(4), odbc.mid(8)}) {
+        if (qtReading(candidate).compare(odbc, Qt::CaseInsensitive) == 0)
+            return candidate;
+    }
+    throw qm::Error(text("ODBC-anslutningen kan inte anges för Qt:s ODBC-drivrutin "
+                         "(innehåller den \".dsn\", eller saknar den DSN och DRIVER?)."));
+}
+
+bool odbcHasKey(const QString& odbc, const char* key)
+{
+    const QRegularExpression pattern(QStringLiteral("(^|;)\\s*%1\\s*=").arg(QLatin1String(key)),
+                                     QRegularExpression::CaseInsensitiveOption);
+    return pattern.match(odbc).hasMatch();
+}
+
+QString withCredentials(QString odbc, const OleDbConnectionString& properties)
+{
+    if (usesIntegratedSecurity(properties))
+        return odbc;
+    const QString user = properties.value(u"User ID");
+    const QString password = properties.value(u"Password");
+    if (!user.isEmpty() && !odbcHasKey(odbc, "UID"))
+        odbc += u';' + odbcPair("UID", user);
+    if (!password.isEmpty() && !odbcHasKey(odbc, "PWD"))
+        odbc += u';' + odbcPair("PWD", password);
+    return odbc;
+}
+
+DriverConnection odbcConnection(const QString& odbc, const OleDbConnectionString& properties)
+{
+    DriverConnection connection;
+    connection.driver = QStringLiteral("QODBC");
+    connection.databaseName = odbcDatabaseName(withCredentials(odbc, properties));
+    connection.connectOptions = odbcTimeouts(properties);
+    return connection;
+}
+
+// "(local)", "." and an empty name mean the local server, as they do on Windows.
+QString serverHost(const QString& host)
+{
+    if (host.isEmpty() || host == u"." || host.compare(u"(local)", Qt::CaseInsensitive) == 0)
+        return QStringLiteral("localhost");
+    return host;
+}
+
+DriverConnection sqlServerConnection(const OleDbConnectionString& properties)
+{
+    // "host,port" names a port; "host\instance" is resolved by FreeTDS through the
+    // server's browser service, so it goes on unchanged.
+    QString dataSource = properties.value(u"Data Source").trimmed();
+    if (dataSource.startsWith(u"tcp:", Qt::CaseInsensitive))
+        dataSource = dataSource.mid(4);
+    const qsizetype comma = dataSource.indexOf(u',');
+    QStringList pairs{odbcPair("DRIVER", QStringLiteral(QM_FREETDS_DRIVER))};
+    if (comma >= 0) {
+        pairs << odbcPair("SERVER", serverHost(dataSource.left(comma).trimmed()))
+              << odbcPair("PORT", QString::number(portNumber(dataSource.mid(comma + 1), dataSource)));
+    } else {
+        pairs << odbcPair("SERVER", serverHost(dataSource));
+    }
+    const QString database = properties.value(u"Initial Catalog");
+    if (!database.isEmpty())
+        pairs << odbcPair("DATABASE", database);
+    if (usesIntegratedSecurity(properties))
+        pairs << QStringLiteral("Trusted_Connection=Yes");
+    return odbcConnection(pairs.join(u';'), properties);
+}
+
+DriverConnection odbcSourceConnection(const OleDbConnectionString& properties)
+{
+    QString odbc = properties.value(u"Extended Properties").trimmed();
+    while (odbc.endsWith(u';'))
+        odbc.chop(1);
+    if (odbc.isEmpty()) {
+        const QString dsn = properties.value(u"Data Source");
+        if (dsn.isEmpty())
+            throw qm::Error(text("Datalänken anger ingen ODBC-datakälla (Data Source)."));
+        odbc = odbcPair("DSN", dsn);
+    }
+    return odbcConnection(odbc, properties);
+}
+
+DriverConnection sqliteConnection(const OleDbConnectionString& properties)
+{
+    // Opening a missing file would create an empty database in its place.
+    const QString file = properties.value(u"Data Source");
+    if (file.isEmpty() || !QFileInfo(file).isFile())
+        throw qm::Error(text("SQLite-databasfilen finns inte: \"%1\"").arg(file));
+    DriverConnection connection;
+    connection.driver = QStringLiteral("QSQLITE");
+    connection.databaseName = file;
+    connection.connectOptions = QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(commandTimeoutSeconds * 1000);
+    return connection;
+}
+
+DriverConnection postgresConnection(const OleDbConnectionString& properties)
+{
+    DriverConnection connection;
+    connection.driver = QStringLiteral("QPSQL");
+    const QString dataSource = properties.value(u"Data Source").trimmed();
+    // "[::1]:5432" keeps the colons of an IPv6 address apart from the port's.
+    const qsizetype bracket = dataSource.startsWith(u'[') ? dataSource.indexOf(u']') : -1;
+    const qsizetype colon = dataSource.indexOf(u':', bracket < 0 ? 0 : bracket);
+    const bool plainIpv6 = bracket < 0 && dataSource.count(u':') > 1;
+    if (colon >= 0 && !plainIpv6) {
+        connection.hostName = dataSource.left(colon);
+        connection.port = portNumber(dataSource.mid(colon + 1), dataSource);
+    } else {
+        connection.hostName = dataSource;
+    }
+    if (bracket >= 0)
+        connection.hostName = connection.hostName.mid(1, bracket - 1);
+    connection.databaseName = properties.value(u"Initial Catalog");
+    connection.userName = properties.value(u"User ID");
+    if (!usesIntegratedSecurity(properties))
+        connection.password = properties.value(u"Password");
+    connection.connectOptions = QStringLiteral("connect_timeout=%1;options='-c statement_timeout=%2'")
+                                    .arg(connectTimeoutSeconds(properties))
+                                    .arg(commandTimeoutSeconds * 1000);
+    return connection;
+}
+
+Translator translatorFor(const QString& provider)
+{
+    if (startsWithAny(provider, {"SQLOLEDB", "SQLNCLI", "MSOLEDBSQL"}))
+        return sqlServerConnection;
+    if (startsWithAny(provider, {"MSDASQL"}))
+        return odbcSourceConnection;
+    if (provider.compare(u"SQLite", Qt::CaseInsensitive) == 0)
+        return sqliteConnection;
+    if (provider.compare(u"PostgreSQL", Qt::CaseInsensitive) == 0)
+        return postgresConnection;
+    if (provider.isEmpty())
+        throw qm::Error(text("Anslutningen anger ingen databasleverantör (Provider)."));
+    throw qm::Error(text("Databasleverantören \"%1\" stöds inte.").arg(provider));
+}
+
+} // namespace
+
+DriverConnection translateConnection(const QString& oledbConnectionString)
+{
+    const OleDbConnectionString properties = OleDbConnectionString::parse(oledbConnectionString);
+    return translatorFor(properties.value(u"Provider").trimmed())(properties);
+}
+
+QSqlDatabase openDatabase(const QString& connectionName, const QString& oledbConnectionString)
+{
+    const DriverConnection connection = translateConnection(oledbConnectionString);
+    closeDatabase(connectionName);
+    QString failure;
+    {
+        QSqlDatabase database = QSqlDatabase::addDatabase(connection.driver, connectionName);
+        database.setDatabaseName(connection.databaseName);
+        database.setHostName(connection.hostName);
+        database.setPort(connection.port);
+        database.setUserName(connection.userName);
+        database.setPassword(connection.password);
+        database.setConnectOptions(connection.connectOptions);
+        if (database.open())
+            return database;
+        failure = database.isValid()
+                      ? database.lastError().text()
+                      : text("Databasdrivrutinen %1 finns inte installerad.").arg(connection.driver);
+    }
+    QSqlDatabase::removeDatabase(connectionName);
+    throw qm::Error(failure);
+}
+
+void closeDatabase(const QString& connectionName)
+{
+    if (!QSqlDatabase::contains(connectionName))
+        return;
+    QSqlDatabase::database(connectionName, false).close();
+    QSqlDatabase::removeDatabase(connectionName);
+}
+
+} // namespace qm::platform

@@ -1,0 +1,37 @@
+// Every setting of the tool in one table: its section, its name and the value it has
+// while stored nowhere. A setting without a default reads as "ERROR" then, as
+// ReadSetting returns it.
+#pragma once
+
+#include "services/QuellmarTools.h"
+
+struct TSettingKey
+{
+    const char* section;
+    const char* name;
+    const char* defaultValue;
+};
+
+namespace QmSettings {
+
+// The default data link file: a full path or a name inside DataLinksDir.
+inline constexpr TSettingKey DefaultDataProvider{"DataProvider", "DefaultDataProvider", nullptr};
+// The credentials the connection set-up falls back to when the credential table cannot
+// give any. Their defaults are the values the product has always used.
+inline constexpr TSettingKey FallbackUserName{"Database", "FallbackUserName", "dbgast"};
+inline constexpr TSettingKey FallbackPassword{"Database", "FallbackPassword", "vakt"};
+
+} // namespace QmSettings
+
+inline QString ReadSetting(const TSettingKey& key)
+{
+    const QString value = ReadSetting(QString::fromLatin1(key.section), QString::fromLatin1(key.name));
+    if (key.defaultValue && value == QLatin1String("ERROR"))
+        return QString::fromUtf8(key.defaultValue);
+    return value;
+}
+
+inline void WriteSetting(const TSettingKey& key, const QString& value)
+{
+    WriteSetting(QString::fromLatin1(key.section), QString::fromLatin1(key.name), value);
+}
