@@ -20,7 +20,9 @@ constexpr char defaultSendmail[] = "/usr/sbin/sendmail";
 constexpr char sendmailVariable[] = "QM_SENDMAIL";
 constexpr QStringView smtpPrefix = u"SMTP:";
 
-// Only a program that the user or root owns and nobody else can change is started.
+// Only a program that the user or root owns and nobody else can change is started. It is
+// checked through its links but started by the name it was found under, which multi-call
+// programs (busybox, exim) go by.
 bool isTrustedProgram(const QString& path)
 {
     const QString target = path.isEmpty() ? QString() : QFileInfo(path).canonicalFilePath();

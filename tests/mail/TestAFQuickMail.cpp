@@ -57,6 +57,7 @@ private slots:
     void refusesLineBreakInSendmailRecipient();
     void resetAllKeepsOptionsAndEvents();
     void errorMessageFallsBackToDefault();
+    void publishedPropertiesRoundTrip();
     void encodedSubjectSurvivesFolding_data();
     void encodedSubjectSurvivesFolding();
 
@@ -330,6 +331,23 @@ void TestAFQuickMail::errorMessageFallsBackToDefault()
     QVERIFY(!mail.Execute());
 
     QCOMPARE(m_shown, (QStringList{"Kunde inte skicka (11).", "Error sending mail (11)."}));
+}
+
+// A form stores and restores the component through its published properties.
+void TestAFQuickMail::publishedPropertiesRoundTrip()
+{
+    TAFQuickMail mail;
+    const QStringList lines = {"a@example.se"};
+    const QMap<const char*, QVariant> values = {
+        {"ToEmail", lines},    {"ToCCEmail", lines},       {"ToBCCEmail", lines},
+        {"TextToSend", lines}, {"FileNames", lines},       {"Subject", "Ämne"},
+        {"ShowDialog", true},  {"ReceiptRequested", true}, {"ErrorMessage", "Fel"},
+    };
+    for (auto value = values.begin(); value != values.end(); ++value)
+        QVERIFY2(mail.setProperty(value.key(), value.value()), value.key());
+
+    for (auto value = values.begin(); value != values.end(); ++value)
+        QCOMPARE(mail.property(value.key()), value.value());
 }
 
 void TestAFQuickMail::encodedSubjectSurvivesFolding_data()
