@@ -9,26 +9,23 @@ using qm::platform::VersionNode;
 const QString TCEVersionInfo::InfoNotAvailable = QStringLiteral("<info not available>");
 
 const std::array<TCEVersionInfo::Property, 14> TCEVersionInfo::Properties{{
-    {"CompanyName", &TCEVersionInfo::CompanyName},
-    {"FileDescription", &TCEVersionInfo::FileDescription},
-    {"FileVersion", &TCEVersionInfo::FileVersion},
-    {"InternalName", &TCEVersionInfo::Internalname},
-    {"LegalCopyright", &TCEVersionInfo::LegalCopyright},
-    {"LegalTradeMarks", &TCEVersionInfo::LegalTradeMarks},
-    {"OriginalFilename", &TCEVersionInfo::OriginalFilename},
-    {"ProductName", &TCEVersionInfo::ProductName},
-    {"ProductVersion", &TCEVersionInfo::ProductVersion},
-    {"Comments", &TCEVersionInfo::Comments},
-    {"MajorVersion", &TCEVersionInfo::MajorVersion},
-    {"MinorVersion", &TCEVersionInfo::MinorVersion},
-    {"Release", &TCEVersionInfo::Release},
-    {"Build", &TCEVersionInfo::Build},
+    {"CompanyName", "CompanyName", &TCEVersionInfo::CompanyName},
+    {"FileDescription", "FileDescription", &TCEVersionInfo::FileDescription},
+    {"FileVersion", "FileVersion", &TCEVersionInfo::FileVersion},
+    {"Internalname", "InternalName", &TCEVersionInfo::Internalname},
+    {"LegalCopyright", "LegalCopyright", &TCEVersionInfo::LegalCopyright},
+    {"LegalTradeMarks", "LegalTradeMarks", &TCEVersionInfo::LegalTradeMarks},
+    {"OriginalFilename", "OriginalFilename", &TCEVersionInfo::OriginalFilename},
+    {"ProductName", "ProductName", &TCEVersionInfo::ProductName},
+    {"ProductVersion", "ProductVersion", &TCEVersionInfo::ProductVersion},
+    {"Comments", "Comments", &TCEVersionInfo::Comments},
+    {"MajorVersion", nullptr, &TCEVersionInfo::MajorVersion},
+    {"MinorVersion", nullptr, &TCEVersionInfo::MinorVersion},
+    {"Release", nullptr, &TCEVersionInfo::Release},
+    {"Build", nullptr, &TCEVersionInfo::Build},
 }};
 
 namespace {
-
-// The first ten properties are the block's strings, named as in the block.
-constexpr size_t StringCount = 10;
 
 // The string table of the first translation. A block without a translation list is
 // allowed to say nothing about its language, so its first string table is taken.
@@ -96,8 +93,10 @@ void TCEVersionInfo::GetInfoFromImage(QByteArrayView image)
         return;
     }
     const VersionNode* table = stringTable(*root);
-    for (size_t index = 0; index < StringCount; ++index)
-        this->*Properties[index].member = stringOf(table, Properties[index].name);
+    for (const Property& property : Properties) {
+        if (property.stringName)
+            this->*property.member = stringOf(table, property.stringName);
+    }
     splitFileVersion();
 }
 

@@ -38,10 +38,12 @@ public:
     QString Release;
     QString Build;
 
-    // The fourteen properties in their order, each with its property name.
+    // The fourteen properties in their order; the first ten are filled from the block's
+    // string of stringName.
     struct Property
     {
         const char* name;
+        const char* stringName;
         QString TCEVersionInfo::*member;
     };
     static const std::array<Property, 14> Properties;

@@ -7,7 +7,12 @@
 
 namespace qmtool {
 
-enum ExitStatus { Success = 0, Failure = 1, UsageError = 2 };
+enum ExitStatus
+{
+    Success = 0,
+    Failure = 1,
+    UsageError = 2
+};
 
 struct Command
 {
@@ -15,5 +20,8 @@ struct Command
     const char* summary;
     int (*run)(const QStringList& args);
 };
+
+int runStoredData(const QStringList& args);
+int runVersionInfo(const QStringList& args);
 
 } // namespace qmtool

@@ -4,14 +4,15 @@
 #include <QCoreApplication>
 #include <QTextStream>
 
-#include <array>
-
 namespace {
 
 using qmtool::Command;
 
 // Add a command here and in its own source file.
-const std::array<Command, 0> commands{};
+const Command commands[] = {
+    {"storeddata", "pack, list and extract the files of a file store", qmtool::runStoredData},
+    {"versioninfo", "print the version information of a program file", qmtool::runVersionInfo},
+};
 
 void printUsage(QTextStream& out)
 {
