@@ -1,7 +1,7 @@
 #include "app/DateTimeValue.h"
 
-#include <QRegularExpression>
-#include <QTimeZone>
+#include "platform/RegionalSettings.h"
+
 #include <cmath>
 
 namespace qm::datetime {
@@ -13,19 +13,6 @@ constexpr qint64 msecsPerDay = 86'400'000;
 constexpr double firstDay = -693'593;
 constexpr double lastDay = 2'958'466;
 
-// Qt's long time carries a time-zone part ("HH:mm:ss t"); the regional long time of the
-// design has none.
-QString longTimeFormat(const QLocale& locale)
-{
-    static const QRegularExpression zonePart(QStringLiteral("\\s*\\bt+\\b"));
-    return locale.timeFormat(QLocale::LongFormat).remove(zonePart).trimmed();
-}
-
-QString shortDateFormat(const QLocale& locale)
-{
-    return locale.dateFormat(QLocale::ShortFormat);
-}
-
 } // namespace
 
 QDate epochDate()
@@ -33,14 +20,9 @@ QDate epochDate()
     return QDate(1899, 12, 30);
 }
 
-QDateTime naive(const QDate& date, const QTime& time)
-{
-    return QDateTime(date, time, QTimeZone::utc());
-}
-
 QDateTime naive(const QDateTime& value)
 {
-    return value.isValid() ? naive(value.date(), value.time()) : QDateTime();
+    return value.isValid() ? qm::platform::naiveDateTime(value.date(), value.time()) : QDateTime();
 }
 
 QDateTime fromDays(double days)
@@ -53,7 +35,8 @@ QDateTime fromDays(double days)
         msecs -= msecsPerDay;
         wholeDays += days < 0 ? -1 : 1;
     }
-    return naive(epochDate().addDays(qint64(wholeDays)), QTime::fromMSecsSinceStartOfDay(int(msecs)));
+    return qm::platform::naiveDateTime(epochDate().addDays(qint64(wholeDays)),
+                                       QTime::fromMSecsSinceStartOfDay(int(msecs)));
 }
 
 double toDays(const QDateTime& value)
@@ -63,36 +46,6 @@ double toDays(const QDateTime& value)
     const double wholeDays = double(epochDate().daysTo(value.date()));
     const double fraction = double(value.time().msecsSinceStartOfDay()) / msecsPerDay;
     return wholeDays < 0 ? wholeDays - fraction : wholeDays + fraction;
-}
-
-QString toText(const QDateTime& value, const QLocale& locale)
-{
-    if (!value.isValid())
-        return {};
-    const QString date = locale.toString(value.date(), shortDateFormat(locale));
-    if (value.time() == QTime(0, 0))
-        return date;
-    return date + u' ' + locale.toString(value.time(), longTimeFormat(locale));
-}
-
-std::optional<QDateTime> fromText(const QString& text, const QLocale& locale)
-{
-    // Dates and times are parsed apart: a whole date-time would be parsed as local time,
-    // where an hour skipped by daylight saving does not exist.
-    const QString dateFormat = shortDateFormat(locale);
-    const QStringList words = text.simplified().split(u' ');
-    const qsizetype dateWords = dateFormat.count(u' ') + 1;
-    if (words.size() < dateWords)
-        return std::nullopt;
-    const QDate date = locale.toDate(words.mid(0, dateWords).join(u' '), dateFormat);
-    if (!date.isValid())
-        return std::nullopt;
-    if (words.size() == dateWords)
-        return naive(date);
-    const QTime time = locale.toTime(words.mid(dateWords).join(u' '), longTimeFormat(locale));
-    if (!time.isValid())
-        return std::nullopt;
-    return naive(date, time);
 }
 
 } // namespace qm::datetime

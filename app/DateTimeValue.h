@@ -2,20 +2,17 @@
 // as the fraction. Inside the program such values are QDateTime objects in UTC, used as
 // plain wall-clock readings: the samples are naive local times, and no time-zone or
 // daylight-saving rule may ever move them (a sample at 02:30 on the night the clocks go
-// forward is real). Every conversion between the two forms and to and from the user's
-// regional text lives here, so no other code reasons about the day count.
+// forward is real). Every conversion between the two forms lives here, so no other code
+// reasons about the day count; the regional text forms are platform/RegionalSettings.h.
 #pragma once
 
 #include <QDateTime>
-#include <QLocale>
-#include <optional>
 
 namespace qm::datetime {
 
 // Day 0 of the scale: the value of a missing or unreadable date.
 QDate epochDate();
 
-QDateTime naive(const QDate& date, const QTime& time = QTime(0, 0));
 // The wall-clock fields of any date-time, its zone dropped.
 QDateTime naive(const QDateTime& value);
 
@@ -24,11 +21,5 @@ QDateTime fromDays(double days);
 // 0 for an invalid value. Before day 0 the time counts away from zero, as in the design:
 // 29 December 1899 06:00 is -1.25.
 double toDays(const QDateTime& value);
-
-// The date in the short date format of the regional settings, followed by a blank and the
-// long time when the time of day is not exactly midnight.
-QString toText(const QDateTime& value, const QLocale& locale = QLocale::system());
-// The reverse of toText: a short date with an optional long time.
-std::optional<QDateTime> fromText(const QString& text, const QLocale& locale = QLocale::system());
 
 } // namespace qm::datetime

@@ -2,10 +2,13 @@
 
 #include "app/DateTimeValue.h"
 #include "platform/Error.h"
+#include "platform/RegionalSettings.h"
 
 namespace {
 
-QString textOf(const QVariant& value, TFieldType type)
+using qm::platform::RegionalSettings;
+
+QString textOf(const QVariant& value, TFieldType type, const RegionalSettings& regional)
 {
     if (value.isNull())
         return {};
@@ -13,7 +16,7 @@ QString textOf(const QVariant& value, TFieldType type)
     case ftInteger:
         return QString::number(value.toInt());
     case ftDateTime:
-        return qm::datetime::toText(value.toDateTime());
+        return regional.dateTimeToText(value.toDateTime());
     case ftString:
         break;
     }
@@ -29,9 +32,9 @@ int integerOf(const QString& text)
     return value;
 }
 
-QDateTime dateTimeOf(const QString& text)
+QDateTime dateTimeOf(const QString& text, const RegionalSettings& regional)
 {
-    const std::optional<QDateTime> value = qm::datetime::fromText(text);
+    const std::optional<QDateTime> value = regional.textToDateTime(text);
     if (!value)
         throw qm::Error(QStringLiteral("'%1' is not a valid date and time").arg(text));
     return *value;
@@ -39,7 +42,7 @@ QDateTime dateTimeOf(const QString& text)
 
 // The value a text takes in a field of the given definition; empty text empties a field
 // of any other type.
-QVariant valueOfText(const QString& text, const TFieldDef& def)
+QVariant valueOfText(const QString& text, const TFieldDef& def, const RegionalSettings& regional)
 {
     if (def.DataType == ftString)
         return def.Size > 0 ? text.left(def.Size) : text;
@@ -47,7 +50,7 @@ QVariant valueOfText(const QString& text, const TFieldDef& def)
         return {};
     if (def.DataType == ftInteger)
         return integerOf(text);
-    return dateTimeOf(text);
+    return dateTimeOf(text, regional);
 }
 
 } // namespace
@@ -64,7 +67,7 @@ bool TField::IsNull() const
 
 QString TField::AsString() const
 {
-    return textOf(value(), Def().DataType);
+    return textOf(value(), Def().DataType, m_table->m_regional);
 }
 
 int TField::AsInteger() const
@@ -77,13 +80,13 @@ int TField::AsInteger() const
 QDateTime TField::AsDateTime() const
 {
     if (IsNull())
-        return qm::datetime::naive(qm::datetime::epochDate());
-    return Def().DataType == ftDateTime ? value().toDateTime() : dateTimeOf(AsString());
+        return qm::datetime::fromDays(0);
+    return Def().DataType == ftDateTime ? value().toDateTime() : dateTimeOf(AsString(), m_table->m_regional);
 }
 
 void TField::SetAsString(const QString& value)
 {
-    assign(valueOfText(value, Def()));
+    assign(valueOfText(value, Def(), m_table->m_regional));
 }
 
 void TField::SetAsInteger(int value)
@@ -99,7 +102,7 @@ void TField::SetAsDateTime(const QDateTime& value)
     if (Def().DataType == ftDateTime)
         assign(qm::datetime::naive(value));
     else
-        SetAsString(qm::datetime::toText(value));
+        SetAsString(m_table->m_regional.dateTimeToText(value));
 }
 
 const QVariant& TField::value() const
@@ -254,7 +257,7 @@ void TVirtualTable::EnableControls()
 
 QString TVirtualTable::DisplayText(int row, int field) const
 {
-    return textOf(Value(row, field), m_defs[field].DataType);
+    return textOf(Value(row, field), m_defs[field].DataType, m_regional);
 }
 
 void TVirtualTable::checkActive() const

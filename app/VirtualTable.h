@@ -7,6 +7,8 @@
 // either end costs O(1) however many rows there are.
 #pragma once
 
+#include "platform/RegionalSettings.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QObject>
@@ -143,4 +145,6 @@ private:
     bool m_loading = false;
     bool m_changeQueued = false;
     int m_controlsDisabled = 0;
+    // The user's regional settings give dates their text form.
+    qm::platform::RegionalSettings m_regional;
 };

@@ -1,0 +1,424 @@
+#include "app/UQMConcurrentUsers.h"
+
+#include "app/ButtonPictures.h"
+#include "app/QMVirtualTable.h"
+#include "app/RadioGroup.h"
+#include "app/VirtualTableModel.h"
+#include "platform/Error.h"
+#include "platform/RegionalSettings.h"
+#include "services/MessageDialogs.h"
+#include "services/QuellmarTools.h"
+
+#include <QChartView>
+#include <QDateEdit>
+#include <QDateTimeAxis>
+#include <QFile>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLineSeries>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScreen>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTextBrowser>
+#include <QValueAxis>
+
+namespace {
+
+const QSize clientSize(541, 396);
+constexpr int fontPoints = 8;
+constexpr int selectionStripHeight = 130;
+constexpr int minimumUsersShown = 1;
+constexpr int maximumUsersShown = 1000;
+
+template <class T> T* named(T* object, const char* name)
+{
+    object->setObjectName(QLatin1String(name));
+    return object;
+}
+
+QPushButton* pictureButton(const QString& text, TButtonPicture picture, const char* name, QWidget* parent)
+{
+    auto* button = named(new QPushButton(text, parent), name);
+    button->setIcon(QIcon(QPixmap::fromImage(ButtonPicture(picture))));
+    return button;
+}
+
+QLabel* captionLabel(const QString& text, const char* name, QWidget* parent)
+{
+    return named(new QLabel(text, parent), name);
+}
+
+QFrame* panel(const char* name, QWidget* parent)
+{
+    auto* frame = named(new QFrame(parent), name);
+    frame->setFrameShape(QFrame::NoFrame);
+    return frame;
+}
+
+// Tahoma as the design has it; where it is not installed the nearest sans-serif stands in.
+QFont windowFont()
+{
+    QFont font(QStringLiteral("Tahoma"), fontPoints);
+    font.setStyleHint(QFont::SansSerif);
+    return font;
+}
+
+void setEnabledAll(std::initializer_list<QWidget*> widgets, bool enabled)
+{
+    for (QWidget* widget : widgets)
+        widget->setEnabled(enabled);
+}
+
+} // namespace
+
+TfrmQMConcurrentUsersMain::TfrmQMConcurrentUsersMain(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("frmQMConcurrentUsersMain"));
+    setWindowTitle(QStringLiteral("Quellmar samtidiga användarstatistik   version 1.1"));
+    setFont(windowFont());
+    buildTable();
+
+    PageControl1 = named(new QTabWidget(this), "PageControl1");
+    TabSheet1 = buildSettingsPage();
+    TabSheet2 = buildStatisticsPage();
+    TabSheet5 = buildHelpPage();
+    PageControl1->addTab(TabSheet1, QStringLiteral("Inställningar"));
+    PageControl1->addTab(TabSheet2, QStringLiteral("Statistik"));
+    PageControl1->addTab(TabSheet5, QStringLiteral("Hjälp"));
+    PageControl1->setCurrentWidget(TabSheet1);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(PageControl1, 1);
+    layout->addWidget(buildButtonStrip());
+
+    connectHandlers();
+    placeOnScreen();
+
+    try {
+        FormCreate();
+    } catch (const qm::Error& error) {
+        ShowError(error.message());
+    }
+}
+
+void TfrmQMConcurrentUsersMain::FormCreate()
+{
+    InitPaths();
+    ConnectionString.clear();
+    const QString defaultProvider =
+        ReadSetting(QStringLiteral("DataProvider"), QStringLiteral("DefaultDataProvider"));
+    DataProviderFile = defaultProvider;
+    if (!QFileInfo(DataProviderFile).isFile())
+        DataProviderFile = DataLinksDir + defaultProvider;
+    if (QFileInfo(DataProviderFile).isFile()) {
+        ConnectionString =
+            QStringLiteral("Provider=") +
+            ReadIniString(DataProviderFile, QStringLiteral("oledb"), QStringLiteral("Provider"));
+        lblDataProvider->setText(QFileInfo(DataProviderFile).fileName());
+    }
+    PageControl1->setTabVisible(PageControl1->indexOf(TabSheet2), false);
+}
+
+void TfrmQMConcurrentUsersMain::RadioGroup1Click()
+{
+    const bool fileMode = RadioGroup1->ItemIndex() == 1;
+    setEnabledAll({BitBtn6, GroupBox4}, fileMode);
+    setEnabledAll({GroupBox2, GroupBox1, BitBtn4, BitBtn3, BitBtn2}, !fileMode);
+}
+
+void TfrmQMConcurrentUsersMain::BitBtn3Click() {}
+
+void TfrmQMConcurrentUsersMain::BitBtn2Click() {}
+
+void TfrmQMConcurrentUsersMain::Button7Click()
+{
+    close();
+}
+
+void TfrmQMConcurrentUsersMain::BitBtn4Click() {}
+
+void TfrmQMConcurrentUsersMain::BitBtn1Click() {}
+
+void TfrmQMConcurrentUsersMain::BitBtn6Click() {}
+
+void TfrmQMConcurrentUsersMain::BitBtn5Click() {}
+
+void TfrmQMConcurrentUsersMain::buildTable()
+{
+    // The stored definition supplies the fields before the statement, so the statement's
+    // change handling finds them and keeps their types.
+    QMVirtualTable1 = named(new TQMVirtualTable(this), "QMVirtualTable1");
+    QMVirtualTable1->BeginLoad();
+    QMVirtualTable1->AddFieldDef(QStringLiteral("SITEIDTYP"), ftString, 20);
+    QMVirtualTable1->AddFieldDef(QStringLiteral("DATUM"), ftDateTime);
+    QMVirtualTable1->AddFieldDef(QStringLiteral("USERSJUSTNU"), ftInteger);
+    QMVirtualTable1->SetSQL({QStringLiteral("SELECT SITEIDTYP, DATUM, USERSJUSTNU FROM LICENSELOGG")});
+    QMVirtualTable1->EndLoad();
+    QMVirtualTable1->Open();
+    DataSource1 = named(new TVirtualTableModel(*QMVirtualTable1, this), "DataSource1");
+}
+
+QWidget* TfrmQMConcurrentUsersMain::buildSettingsPage()
+{
+    auto* page = named(new QWidget, "TabSheet1");
+    RadioGroup1 = named(
+        new TRadioGroup(QStringLiteral("Anslutningstyp"),
+                        {QStringLiteral("Direkt till databas"), QStringLiteral("Fil från kund")}, 2, page),
+        "RadioGroup1");
+    RadioGroup1->SetItemIndex(0);
+
+    GroupBox4 = named(new QGroupBox(QStringLiteral("Välj fil"), page), "GroupBox4");
+    BitBtn6 = pictureButton(QStringLiteral("Välj fil från kund..."), bpOpenFile, "BitBtn6", GroupBox4);
+    auto* fileLayout = new QVBoxLayout(GroupBox4);
+    fileLayout->addWidget(BitBtn6);
+    fileLayout->addStretch();
+    setEnabledAll({GroupBox4, BitBtn6}, false);
+
+    auto* columns = new QHBoxLayout;
+    columns->addWidget(buildDatabaseSettings(), 3);
+    columns->addWidget(GroupBox4, 2);
+    auto* layout = new QVBoxLayout(page);
+    layout->addWidget(RadioGroup1);
+    layout->addLayout(columns, 1);
+    return page;
+}
+
+QGroupBox* TfrmQMConcurrentUsersMain::buildDatabaseSettings()
+{
+    GroupBox2 = named(new QGroupBox(QStringLiteral("Databasinställningar")), "GroupBox2");
+    GroupBox3 = named(new QGroupBox(QStringLiteral("Current DataProvider"), GroupBox2), "GroupBox3");
+
+    Panel5 = named(new QFrame(GroupBox3), "Panel5");
+    Panel5->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    Panel5->setAutoFillBackground(true);
+    QPalette silver = Panel5->palette();
+    silver.setColor(QPalette::Window, QColor(0xc0, 0xc0, 0xc0));
+    Panel5->setPalette(silver);
+    lblDataProvider = captionLabel(QStringLiteral("(ingen vald)"), "lblDataProvider", Panel5);
+    QPalette blue = lblDataProvider->palette();
+    blue.setColor(QPalette::WindowText, Qt::blue);
+    lblDataProvider->setPalette(blue);
+    (new QHBoxLayout(Panel5))->addWidget(lblDataProvider);
+
+    BitBtn3 = pictureButton(QStringLiteral("Välj..."), bpChoose, "BitBtn3", GroupBox3);
+    Label2 = captionLabel(QStringLiteral("Namn:"), "Label2", GroupBox3);
+    UserName = named(new QLineEdit(GroupBox3), "UserName");
+    Label1 = captionLabel(QStringLiteral("Lösenord:"), "Label1", GroupBox3);
+    Password = named(new QLineEdit(GroupBox3), "Password");
+    Password->setEchoMode(QLineEdit::Password);
+    Password->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));
+    Label2->setBuddy(UserName);
+    Label1->setBuddy(Password);
+
+    auto* providerLayout = new QGridLayout(GroupBox3);
+    providerLayout->addWidget(Panel5, 0, 0, 1, 2);
+    providerLayout->addWidget(BitBtn3, 0, 2);
+    providerLayout->addWidget(Label2, 1, 0);
+    providerLayout->addWidget(UserName, 1, 1, 1, 2);
+    providerLayout->addWidget(Label1, 2, 0);
+    providerLayout->addWidget(Password, 2, 1, 1, 2);
+
+    BitBtn2 = pictureButton(QStringLiteral("Anslut till databasen"), bpConnect, "BitBtn2", GroupBox2);
+    auto* layout = new QVBoxLayout(GroupBox2);
+    layout->addWidget(GroupBox3);
+    layout->addWidget(BitBtn2);
+    layout->addStretch();
+    return GroupBox2;
+}
+
+QWidget* TfrmQMConcurrentUsersMain::buildStatisticsPage()
+{
+    auto* page = named(new QWidget, "TabSheet2");
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(2, 2, 2, 2);
+    layout->addWidget(buildSelectionStrip());
+    layout->addWidget(buildResultPages(), 1);
+    return page;
+}
+
+QFrame* TfrmQMConcurrentUsersMain::buildSelectionStrip()
+{
+    Panel2 = panel("Panel2", nullptr);
+    Panel2->setFixedHeight(selectionStripHeight);
+
+    GroupBox1 = named(new QGroupBox(QStringLiteral("Urval"), Panel2), "GroupBox1");
+    Label5 = captionLabel(QStringLiteral("Program:"), "Label5", GroupBox1);
+    CheckListBox1 = named(new QListWidget(GroupBox1), "CheckListBox1");
+    Label3 = captionLabel(QStringLiteral("Datum från och med:"), "Label3", GroupBox1);
+    DateTimePicker1 = named(new QDateEdit(GroupBox1), "DateTimePicker1");
+    Label4 = captionLabel(QStringLiteral("Datum till och med:"), "Label4", GroupBox1);
+    DateTimePicker2 = named(new QDateEdit(GroupBox1), "DateTimePicker2");
+    for (QDateEdit* picker : {DateTimePicker1, DateTimePicker2}) {
+        picker->setCalendarPopup(true);
+        picker->setDisplayFormat(qm::platform::RegionalSettings().shortDateFormat());
+    }
+    Label6 = captionLabel(QStringLiteral("Lägsta antal användare som visas:"), "Label6", GroupBox1);
+    SpinEdit1 = named(new QSpinBox(GroupBox1), "SpinEdit1");
+    SpinEdit1->setRange(minimumUsersShown, maximumUsersShown);
+    SpinEdit1->setValue(minimumUsersShown);
+
+    auto* selection = new QGridLayout(GroupBox1);
+    selection->addWidget(Label5, 0, 0);
+    selection->addWidget(CheckListBox1, 1, 0, 3, 1);
+    selection->addWidget(Label3, 1, 1);
+    selection->addWidget(DateTimePicker1, 1, 2);
+    selection->addWidget(Label4, 2, 1);
+    selection->addWidget(DateTimePicker2, 2, 2);
+    selection->addWidget(Label6, 3, 1);
+    selection->addWidget(SpinEdit1, 3, 2);
+    selection->setColumnStretch(0, 1);
+    selection->setContentsMargins(4, 2, 4, 4);
+    selection->setVerticalSpacing(2);
+
+    // Shown in front of the selection when a customer's file is loaded; it covers the
+    // selection box only, never Panel3.
+    Panel4 = named(new QLabel(QStringLiteral("Inga urval möjliga då datafil från kund laddats"), Panel2),
+                   "Panel4");
+    Panel4->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    Panel4->setAlignment(Qt::AlignCenter);
+    Panel4->setAutoFillBackground(true);
+    Panel4->hide();
+
+    Panel3 = panel("Panel3", Panel2);
+    BitBtn4 = pictureButton(QStringLiteral("Uppdatera"), bpRefresh, "BitBtn4", Panel3);
+    Label7 = captionLabel(QStringLiteral("Antal poster:"), "Label7", Panel3);
+    Label8 = captionLabel(QStringLiteral("(tryck uppdatera)"), "Label8", Panel3);
+    auto* countLayout = new QVBoxLayout(Panel3);
+    countLayout->addWidget(BitBtn4);
+    countLayout->addWidget(Label7);
+    countLayout->addWidget(Label8);
+    countLayout->addStretch();
+
+    auto* layout = new QGridLayout(Panel2);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(GroupBox1, 0, 0);
+    layout->addWidget(Panel4, 0, 0);
+    layout->addWidget(Panel3, 0, 1);
+    layout->setColumnStretch(0, 1);
+    return Panel2;
+}
+
+QTabWidget* TfrmQMConcurrentUsersMain::buildResultPages()
+{
+    PageControl2 = named(new QTabWidget, "PageControl2");
+    TabSheet3 = named(new QWidget, "TabSheet3");
+    wwDBGrid1 = named(new QTableView(TabSheet3), "wwDBGrid1");
+    wwDBGrid1->setModel(DataSource1);
+    wwDBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    wwDBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
+    wwDBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    wwDBGrid1->setShowGrid(true);
+    wwDBGrid1->setWordWrap(true);
+    wwDBGrid1->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    wwDBGrid1->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    wwDBGrid1->horizontalHeader()->setSectionsClickable(false);
+    wwDBGrid1->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    wwDBGrid1->verticalHeader()->setVisible(true);
+    (new QVBoxLayout(TabSheet3))->addWidget(wwDBGrid1);
+
+    TabSheet4 = named(new QWidget, "TabSheet4");
+    (new QVBoxLayout(TabSheet4))->addWidget(buildChart());
+
+    PageControl2->addTab(TabSheet3, QStringLiteral("Resultat i datagrid"));
+    PageControl2->addTab(TabSheet4, QStringLiteral("Resultat i grafisk stolpdiagram"));
+    PageControl2->setCurrentWidget(TabSheet3);
+    return PageControl2;
+}
+
+QWidget* TfrmQMConcurrentUsersMain::buildChart()
+{
+    auto* chart = new QChart;
+    chart->legend()->hide();
+    Series1 = named(new QLineSeries(chart), "Series1");
+    Series1->setPointsVisible(false);
+    Series1->setPointLabelsVisible(false);
+    chart->addSeries(Series1);
+
+    BottomAxis = named(new QDateTimeAxis(chart), "BottomAxis");
+    BottomAxis->setFormat(qm::platform::RegionalSettings().shortDateFormat());
+    LeftAxis = named(new QValueAxis(chart), "LeftAxis");
+    LeftAxis->setLabelFormat(QStringLiteral("%i"));
+    chart->addAxis(BottomAxis, Qt::AlignBottom);
+    chart->addAxis(LeftAxis, Qt::AlignLeft);
+    Series1->attachAxis(BottomAxis);
+    Series1->attachAxis(LeftAxis);
+
+    DBChart1 = named(new QChartView(chart), "DBChart1");
+    DBChart1->setRenderHint(QPainter::Antialiasing);
+    return DBChart1;
+}
+
+QWidget* TfrmQMConcurrentUsersMain::buildHelpPage()
+{
+    auto* page = named(new QWidget, "TabSheet5");
+    wwDBRichEdit1 = named(new QTextBrowser(page), "wwDBRichEdit1");
+    wwDBRichEdit1->setReadOnly(true);
+    wwDBRichEdit1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    wwDBRichEdit1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    wwDBRichEdit1->setFont(windowFont());
+    QFile help(QStringLiteral(":/app/help.html"));
+    if (help.open(QIODevice::ReadOnly))
+        wwDBRichEdit1->setHtml(QString::fromUtf8(help.readAll()));
+    // Setting the text clears the document's resources, so the pictures come after it.
+    for (TButtonPicture picture : allButtonPictures)
+        wwDBRichEdit1->document()->addResource(QTextDocument::ImageResource, QUrl(ButtonPictureUrl(picture)),
+                                               ButtonPicture(picture));
+    (new QVBoxLayout(page))->addWidget(wwDBRichEdit1);
+    return page;
+}
+
+QFrame* TfrmQMConcurrentUsersMain::buildButtonStrip()
+{
+    Panel1 = panel("Panel1", this);
+    BitBtn5 =
+        pictureButton(QStringLiteral("Skicka resultat till Quellmar..."), bpSendMail, "BitBtn5", Panel1);
+    BitBtn1 = pictureButton(QStringLiteral("Skapa ut-datafil att skicka till Quellmar..."), bpSaveFile,
+                            "BitBtn1", Panel1);
+    setEnabledAll({BitBtn5, BitBtn1}, false);
+    Button7 = named(new QPushButton(QStringLiteral("&Stäng"), Panel1), "Button7");
+    Button7->setToolTip(QStringLiteral("Stänger Journalen"));
+
+    auto* layout = new QHBoxLayout(Panel1);
+    layout->setContentsMargins(2, 2, 2, 2);
+    layout->setSpacing(2);
+    layout->addWidget(BitBtn5);
+    layout->addWidget(BitBtn1);
+    layout->addStretch();
+    layout->addWidget(Button7);
+    return Panel1;
+}
+
+void TfrmQMConcurrentUsersMain::connectHandlers()
+{
+    connect(RadioGroup1, &TRadioGroup::clicked, this, &TfrmQMConcurrentUsersMain::RadioGroup1Click);
+    const std::pair<QPushButton*, void (TfrmQMConcurrentUsersMain::*)()> handlers[] = {
+        {BitBtn3, &TfrmQMConcurrentUsersMain::BitBtn3Click},
+        {BitBtn2, &TfrmQMConcurrentUsersMain::BitBtn2Click},
+        {Button7, &TfrmQMConcurrentUsersMain::Button7Click},
+        {BitBtn4, &TfrmQMConcurrentUsersMain::BitBtn4Click},
+        {BitBtn1, &TfrmQMConcurrentUsersMain::BitBtn1Click},
+        {BitBtn6, &TfrmQMConcurrentUsersMain::BitBtn6Click},
+        {BitBtn5, &TfrmQMConcurrentUsersMain::BitBtn5Click},
+    };
+    for (const auto& [button, handler] : handlers)
+        connect(button, &QPushButton::clicked, this, handler);
+}
+
+void TfrmQMConcurrentUsersMain::placeOnScreen()
+{
+    resize(clientSize);
+    if (const QScreen* screen = this->screen()) {
+        QRect frame(QPoint(), clientSize);
+        frame.moveCenter(screen->availableGeometry().center());
+        move(frame.topLeft());
+    }
+}

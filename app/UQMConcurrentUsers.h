@@ -1,0 +1,111 @@
+// The main window: it owns every control and the statistics table, and its handlers drive
+// the tool's workflows. It keeps the component and handler names of its window
+// definition; the work behind the handlers lives in the libraries below it.
+#pragma once
+
+#include <QWidget>
+
+class QChartView;
+class QDateEdit;
+class QDateTimeAxis;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QLineSeries;
+class QListWidget;
+class QPushButton;
+class QSpinBox;
+class QTabWidget;
+class QTableView;
+class QTextBrowser;
+class QValueAxis;
+class TQMVirtualTable;
+class TRadioGroup;
+class TVirtualTableModel;
+
+class TfrmQMConcurrentUsersMain : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // Runs FormCreate; a failure there is shown and the window opens all the same.
+    explicit TfrmQMConcurrentUsersMain(QWidget* parent = nullptr);
+
+private slots:
+    void RadioGroup1Click();
+    void BitBtn3Click();
+    void BitBtn2Click();
+    void Button7Click();
+    void BitBtn4Click();
+    void BitBtn1Click();
+    void BitBtn6Click();
+    void BitBtn5Click();
+
+private:
+    void FormCreate();
+    void buildTable();
+    QWidget* buildSettingsPage();
+    QGroupBox* buildDatabaseSettings();
+    QWidget* buildStatisticsPage();
+    QFrame* buildSelectionStrip();
+    QTabWidget* buildResultPages();
+    QWidget* buildChart();
+    QWidget* buildHelpPage();
+    QFrame* buildButtonStrip();
+    void connectHandlers();
+    void placeOnScreen();
+
+    TQMVirtualTable* QMVirtualTable1 = nullptr;
+    TVirtualTableModel* DataSource1 = nullptr;
+
+    QTabWidget* PageControl1 = nullptr;
+    QWidget* TabSheet1 = nullptr;
+    TRadioGroup* RadioGroup1 = nullptr;
+    QGroupBox* GroupBox2 = nullptr;
+    QPushButton* BitBtn2 = nullptr;
+    QGroupBox* GroupBox3 = nullptr;
+    QFrame* Panel5 = nullptr;
+    QLabel* lblDataProvider = nullptr;
+    QPushButton* BitBtn3 = nullptr;
+    QLabel* Label2 = nullptr;
+    QLineEdit* UserName = nullptr;
+    QLabel* Label1 = nullptr;
+    QLineEdit* Password = nullptr;
+    QGroupBox* GroupBox4 = nullptr;
+    QPushButton* BitBtn6 = nullptr;
+
+    QWidget* TabSheet2 = nullptr;
+    QFrame* Panel2 = nullptr;
+    QGroupBox* GroupBox1 = nullptr;
+    QLabel* Label5 = nullptr;
+    QListWidget* CheckListBox1 = nullptr;
+    QLabel* Label3 = nullptr;
+    QDateEdit* DateTimePicker1 = nullptr;
+    QLabel* Label4 = nullptr;
+    QDateEdit* DateTimePicker2 = nullptr;
+    QLabel* Label6 = nullptr;
+    QSpinBox* SpinEdit1 = nullptr;
+    QFrame* Panel3 = nullptr;
+    QPushButton* BitBtn4 = nullptr;
+    QLabel* Label7 = nullptr;
+    QLabel* Label8 = nullptr;
+    // The toolkit's captioned panel: a framed label.
+    QLabel* Panel4 = nullptr;
+    QTabWidget* PageControl2 = nullptr;
+    QWidget* TabSheet3 = nullptr;
+    QTableView* wwDBGrid1 = nullptr;
+    QWidget* TabSheet4 = nullptr;
+    QChartView* DBChart1 = nullptr;
+    QLineSeries* Series1 = nullptr;
+    QDateTimeAxis* BottomAxis = nullptr;
+    QValueAxis* LeftAxis = nullptr;
+
+    QWidget* TabSheet5 = nullptr;
+    QTextBrowser* wwDBRichEdit1 = nullptr;
+
+    QFrame* Panel1 = nullptr;
+    QPushButton* BitBtn5 = nullptr;
+    QPushButton* BitBtn1 = nullptr;
+    QPushButton* Button7 = nullptr;
+};
