@@ -8,6 +8,7 @@
 #include <QMutex>
 #include <QPointer>
 #include <QtEndian>
+#include <memory>
 #include <optional>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -298,10 +299,10 @@ bool postMessage(const QString& window, MessageId message, quint64 wParam, qint6
 }
 
 MessageWindow::MessageWindow(Handler handler, QObject* parent)
-    : QObject(parent), m_handler(std::move(handler)), m_server(std::make_unique<QLocalServer>())
+    : QObject(parent), m_handler(std::move(handler)), m_server(new QLocalServer(this))
 {
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
-    connect(m_server.get(), &QLocalServer::newConnection, this, &MessageWindow::acceptConnections);
+    connect(m_server, &QLocalServer::newConnection, this, &MessageWindow::acceptConnections);
 }
 
 MessageWindow::~MessageWindow() = default;

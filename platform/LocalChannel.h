@@ -15,7 +15,6 @@
 #include <QObject>
 #include <QString>
 #include <functional>
-#include <memory>
 
 class QLocalServer;
 class QLocalSocket;
@@ -78,7 +77,8 @@ private:
     void readFrom(QLocalSocket* socket);
 
     Handler m_handler;
-    std::unique_ptr<QLocalServer> m_server;
+    // A child, so it moves to another thread along with the window.
+    QLocalServer* m_server;
 };
 
 } // namespace qm::platform
