@@ -6,8 +6,6 @@
 
 using qm::platform::VersionNode;
 
-const QString TCEVersionInfo::InfoNotAvailable = QStringLiteral("<info not available>");
-
 const std::array<TCEVersionInfo::Property, 14> TCEVersionInfo::Properties{{
     {"CompanyName", "CompanyName", &TCEVersionInfo::CompanyName},
     {"FileDescription", "FileDescription", &TCEVersionInfo::FileDescription},
@@ -86,8 +84,12 @@ void TCEVersionInfo::GetInfo(const QString& FName)
 
 void TCEVersionInfo::GetInfoFromImage(QByteArrayView image)
 {
-    const std::optional<VersionNode> root =
-        qm::platform::parseVersionInfo(qm::platform::versionInfoOfImage(image));
+    GetInfoFromBlock(qm::platform::versionInfoOfImage(image));
+}
+
+void TCEVersionInfo::GetInfoFromBlock(QByteArrayView block)
+{
+    const std::optional<VersionNode> root = qm::platform::parseVersionInfo(block);
     if (!root) {
         setAll(InfoNotAvailable);
         return;
@@ -100,7 +102,7 @@ void TCEVersionInfo::GetInfoFromImage(QByteArrayView image)
     splitFileVersion();
 }
 
-void TCEVersionInfo::setAll(const QString& text)
+void TCEVersionInfo::setAll(QLatin1String text)
 {
     for (const Property& property : Properties)
         this->*property.member = text;

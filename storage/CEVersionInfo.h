@@ -13,15 +13,16 @@ class TCEVersionInfo : public QObject
 {
     Q_OBJECT
 public:
-    static const QString InfoNotAvailable; // "<info not available>"
+    static constexpr QLatin1String InfoNotAvailable{"<info not available>"};
 
     // Reads the version information of the running program's own file.
     explicit TCEVersionInfo(QObject* AOwner = nullptr);
 
     // Reads the version information of FName and replaces all fourteen properties.
     void GetInfo(const QString& FName);
-    // The same from the bytes of an executable image.
+    // The same from the bytes of an executable image, and from a version block itself.
     void GetInfoFromImage(QByteArrayView image);
+    void GetInfoFromBlock(QByteArrayView block);
 
     QString CompanyName;
     QString FileDescription;
@@ -49,6 +50,6 @@ public:
     static const std::array<Property, 14> Properties;
 
 private:
-    void setAll(const QString& text);
+    void setAll(QLatin1String text);
     void splitFileVersion();
 };
