@@ -55,11 +55,13 @@ inline QByteArray randomBytes(int size, quint32 seed = 7)
 using Entries = std::vector<std::pair<QString, QByteArray>>;
 
 // Writes an archive through the component, entry by entry with AddStream.
-inline void makeArchive(const QString& path, const Entries& entries, TFileCompressionLevel level = fcDefault)
+inline void makeArchive(const QString& path, const Entries& entries, TFileCompressionLevel level = fcDefault,
+                        bool savePaths = false)
 {
     QFile::remove(path);
     TZLBArchive archive;
     archive.setCompressionLevel(level);
+    archive.setSavePaths(savePaths);
     archive.CreateArchive(path);
     for (const auto& [name, content] : entries) {
         QBuffer buffer;
