@@ -3,17 +3,16 @@
 #include "app/DateTimeValue.h"
 
 #include <QStringView>
+#include <QTimeZone>
 
 namespace qm::stats {
 
 namespace {
 
-using qm::datetime::naive;
-
 // The value of a missing or unreadable date.
 QDateTime dayZero()
 {
-    return naive(qm::datetime::epochDate());
+    return naiveDateTime(qm::datetime::epochDate());
 }
 
 // Reads `count` decimal digits at `at`; -1 when any of them is not a digit.
@@ -40,7 +39,7 @@ QDateTime parseCommonForm(QStringView text)
     if (!date.isValid())
         return {};
     if (text.size() == 10)
-        return naive(date);
+        return naiveDateTime(date);
     if (text.size() < 19 || (text[10] != u' ' && text[10] != u'T') || text[13] != u':' || text[16] != u':')
         return {};
     int milliseconds = 0;
@@ -54,7 +53,7 @@ QDateTime parseCommonForm(QStringView text)
         milliseconds = digits * (fraction.size() == 1 ? 100 : fraction.size() == 2 ? 10 : 1);
     }
     const QTime time(digitsAt(text, 11, 2), digitsAt(text, 14, 2), digitsAt(text, 17, 2), milliseconds);
-    return time.isValid() ? naive(date, time) : QDateTime();
+    return time.isValid() ? naiveDateTime(date, time) : QDateTime();
 }
 
 QDateTime fromText(const QString& text)
@@ -63,7 +62,7 @@ QDateTime fromText(const QString& text)
     if (common.isValid())
         return common;
     const QDateTime iso = QDateTime::fromString(text.trimmed(), Qt::ISODateWithMs);
-    return iso.isValid() ? naive(iso.date(), iso.time()) : dayZero();
+    return iso.isValid() ? naiveDateTime(iso.date(), iso.time()) : dayZero();
 }
 
 // Drivers that hand back a QDateTime may have attached a zone; the stored clock
@@ -74,10 +73,15 @@ QDateTime fromDateTime(const QDateTime& value)
     if (!value.isValid())
         return dayZero();
     const QDateTime clock = value.timeSpec() == Qt::LocalTime ? value.toUTC() : value;
-    return naive(clock.date(), clock.time());
+    return naiveDateTime(clock.date(), clock.time());
 }
 
 } // namespace
+
+QDateTime naiveDateTime(QDate date, QTime time)
+{
+    return QDateTime(date, time, QTimeZone::utc());
+}
 
 QDateTime datumFromSql(const QVariant& value)
 {
@@ -85,7 +89,7 @@ QDateTime datumFromSql(const QVariant& value)
     case QMetaType::QDateTime:
         return fromDateTime(value.toDateTime());
     case QMetaType::QDate:
-        return value.toDate().isValid() ? naive(value.toDate()) : dayZero();
+        return value.toDate().isValid() ? naiveDateTime(value.toDate()) : dayZero();
     case QMetaType::QString:
         return fromText(value.toString());
     case QMetaType::QByteArray:

@@ -8,6 +8,9 @@
 
 namespace qm::stats {
 
+// A calendar day and clock reading as a naive date-time.
+QDateTime naiveDateTime(QDate date, QTime time = QTime(0, 0));
+
 // A DATUM value as a driver returns it (text from SQLite, a date-time from PostgreSQL
 // or ODBC) as a naive date-time; day 0 when it is empty or unreadable.
 QDateTime datumFromSql(const QVariant& value);

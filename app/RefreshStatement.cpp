@@ -1,6 +1,5 @@
 #include "app/RefreshStatement.h"
 
-#include "app/DateTimeValue.h"
 #include "app/LicenseLogDates.h"
 
 namespace qm::stats {
@@ -11,8 +10,8 @@ namespace {
 // following day, exclusive, so samples at 23:59:59 (and fractions after it) count.
 QVariantList dateBindings(const TStatisticsSelection& selection)
 {
-    return {datumToSqlText(qm::datetime::naive(selection.firstDay)),
-            datumToSqlText(qm::datetime::naive(selection.lastDay.addDays(1)))};
+    return {datumToSqlText(naiveDateTime(selection.firstDay)),
+            datumToSqlText(naiveDateTime(selection.lastDay.addDays(1)))};
 }
 
 QStringList programLines(const QStringList& programs)

@@ -54,13 +54,15 @@ void executePrepared(QSqlQuery& query, const QString& statement, const QVariantL
         fail(query);
 }
 
-void readDateRange(const QSqlDatabase& database, TSelectionChoices& choices)
+} // namespace
+
+TSampleRange readDateRange(const QSqlDatabase& database)
 {
     QSqlQuery query = forwardOnlyQuery(database);
     execute(query, dateRangeStatement);
     const bool hasRow = query.next();
-    choices.lastSample = datumFromSql(hasRow ? query.value(0) : QVariant());
-    choices.firstSample = datumFromSql(hasRow ? query.value(1) : QVariant());
+    return {datumFromSql(hasRow ? query.value(1) : QVariant()),
+            datumFromSql(hasRow ? query.value(0) : QVariant())};
 }
 
 QStringList readPrograms(const QSqlDatabase& database)
@@ -73,16 +75,6 @@ QStringList readPrograms(const QSqlDatabase& database)
     if (query.lastError().isValid())
         fail(query);
     return programs;
-}
-
-} // namespace
-
-TSelectionChoices readSelectionChoices(const QSqlDatabase& database)
-{
-    TSelectionChoices choices;
-    readDateRange(database, choices);
-    choices.programs = readPrograms(database);
-    return choices;
 }
 
 QSqlQuery openRefreshQuery(const QSqlDatabase& database, const TStatisticsSelection& selection)

@@ -11,7 +11,9 @@
 
 namespace qm::stats {
 
-TSelectionChoices readSelectionChoices(const QSqlDatabase& database);
+TSampleRange readDateRange(const QSqlDatabase& database);
+// The programs that have samples, in the database's order of their identifiers.
+QStringList readPrograms(const QSqlDatabase& database);
 
 // The refresh statement for the selection, executed: its rows are the selected samples,
 // ordered by program, moment and user count, readable once, forward.

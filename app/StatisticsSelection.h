@@ -17,11 +17,10 @@ struct TStatisticsSelection
     int minimum = 1;
 };
 
-// The programs that have samples, in identifier order, and the moments of the first
-// and the last sample (day 0 of the date scale when there are none).
-struct TSelectionChoices
+// The moments of the first and the last sample (day 0 of the date scale when there are
+// none).
+struct TSampleRange
 {
-    QStringList programs;
     QDateTime firstSample;
     QDateTime lastSample;
 };

@@ -1,0 +1,94 @@
+#include "app/StatisticsSession.h"
+
+#include "app/StatisticsQueries.h"
+#include "app/StatisticsTable.h"
+#include "platform/DatabaseDriver.h"
+#include "platform/Error.h"
+
+namespace qm::stats {
+
+namespace {
+
+const QString twoCarriageReturns = QStringLiteral("\r\r");
+
+// Runs a step and gives its failure the step's message.
+template <typename Step> auto reported(Step step, QString (*message)(const QString&))
+{
+    try {
+        return step();
+    } catch (const qm::Error& error) {
+        throw qm::Error(message(error.message()));
+    }
+}
+
+} // namespace
+
+TStatisticsSession::TStatisticsSession(QString connectionName) : m_connectionName(std::move(connectionName))
+{}
+
+TStatisticsSession::~TStatisticsSession()
+{
+    Disconnect();
+}
+
+void TStatisticsSession::Connect(const QString& connectionString, const TDBConnection& connection)
+{
+    Disconnect();
+    try {
+        qm::platform::openDatabase(m_connectionName, connectionString);
+    } catch (const qm::Error& error) {
+        throw qm::Error(connectFailureMessage(connection, error.message()));
+    }
+}
+
+void TStatisticsSession::Disconnect()
+{
+    qm::platform::closeDatabase(m_connectionName);
+}
+
+bool TStatisticsSession::Connected() const
+{
+    return QSqlDatabase::contains(m_connectionName) && Database().isOpen();
+}
+
+QSqlDatabase TStatisticsSession::Database() const
+{
+    return QSqlDatabase::database(m_connectionName, false);
+}
+
+TSampleRange TStatisticsSession::DateRange() const
+{
+    return reported([this] { return readDateRange(Database()); }, selectionFailureMessage);
+}
+
+QStringList TStatisticsSession::Programs() const
+{
+    return reported([this] { return readPrograms(Database()); }, selectionFailureMessage);
+}
+
+void TStatisticsSession::Refresh(const TStatisticsSelection& selection, TVirtualTable& table) const
+{
+    reported([&] { refreshStatisticsTable(Database(), selection, table); }, refreshFailureMessage);
+}
+
+QString connectFailureMessage(const TDBConnection& connection, const QString& error)
+{
+    // The second detail after the server is the database: together they say which
+    // database was meant, which the server alone does not when it holds several.
+    return QStringLiteral("Det gick inte att ansluta till databasen ") + connection.ServerName +
+           QStringLiteral(": ") + connection.Databasename + QStringLiteral(" med användarnamnet ") +
+           connection.Username + twoCarriageReturns + error;
+}
+
+QString selectionFailureMessage(const QString& error)
+{
+    return QStringLiteral("Det gick inte att ansluta ta fram lista över använda program!") +
+           twoCarriageReturns + error;
+}
+
+QString refreshFailureMessage(const QString& error)
+{
+    return QStringLiteral("Det gick inte att uppdatera statistiken!") + twoCarriageReturns + error;
+}
+
+} // namespace qm::stats
