@@ -34,7 +34,8 @@ struct TFieldDef
 class TVirtualTable;
 
 // One field of the current row, or of the row being inserted. Text is the common form:
-// every field reads and takes text, a text field reads and takes the other types too.
+// every field reads and takes text, a text field reads and takes the other types too. An
+// empty field reads as empty text, 0 or day 0 of the date scale.
 class TField
 {
 public:

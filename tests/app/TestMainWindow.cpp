@@ -163,7 +163,7 @@ void TestMainWindow::captions()
 {
     QFETCH(QString, name);
     QFETCH(QString, text);
-    const auto* widget = m_window->findChild<QWidget*>(name);
+    auto* widget = m_window->findChild<QWidget*>(name);
     QVERIFY(widget);
     QCOMPARE(caption(widget), text);
 }
@@ -292,6 +292,9 @@ void TestMainWindow::connectionTypeSwitch()
     pages->setTabVisible(statistics, true);
     component("Panel4")->show();
     component("BitBtn1")->setEnabled(true);
+    pages->setCurrentIndex(statistics);
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    QCOMPARE(component("Panel4")->geometry(), component("GroupBox1")->geometry());
 
     const char* const fileControls[] = {"BitBtn6", "GroupBox4"};
     const char* const databaseControls[] = {"GroupBox2", "GroupBox1", "BitBtn4", "BitBtn3", "BitBtn2"};
