@@ -1,0 +1,70 @@
+#include "app/StatisticsDataFile.h"
+
+#include "archive/FileReplacement.h"
+#include "platform/Error.h"
+#include "platform/Folders.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QScopeGuard>
+#include <QTemporaryFile>
+
+namespace qm::stats {
+
+namespace {
+
+// A name for the new archive in the user's private temporary folder, where nobody else
+// can create or replace files; the archive itself must create the file.
+QString newArchiveName()
+{
+    QString reason;
+    const QString folder = qm::platform::privateTempFolder(&reason);
+    if (folder.isEmpty())
+        throw qm::Error(reason);
+    QTemporaryFile reserved(folder + QStringLiteral("/qmzXXXXXX.qmz"));
+    if (!reserved.open())
+        throw qm::Error(reserved.errorString());
+    return reserved.fileName(); // removed again when `reserved` goes
+}
+
+} // namespace
+
+QString statisticsEntryName()
+{
+    return QStringLiteral("qmconcurrentUsers.txt");
+}
+
+void writeStatisticsDataFile(qm::archive::TZLBArchive& archive, const QString& path, const QByteArray& text)
+{
+    const QString finished = newArchiveName();
+    const auto removeLeftover = qScopeGuard([&finished] { QFile::remove(finished); });
+    QBuffer stream;
+    stream.setData(text);
+    stream.open(QIODevice::ReadOnly);
+    archive.CreateArchive(finished);
+    archive.AddStream(statisticsEntryName(), stream);
+    archive.CloseArchive();
+    qm::archive::replaceFile(finished, path);
+}
+
+QByteArray readStatisticsDataFile(qm::archive::TZLBArchive& archive, const QString& path)
+{
+    QBuffer stream;
+    stream.open(QIODevice::ReadWrite);
+    archive.OpenArchive(path);
+    archive.ExtractStreamByIndex(stream, 0);
+    archive.CloseArchive();
+    return stream.data();
+}
+
+void saveStatisticsTable(qm::archive::TZLBArchive& archive, const TVirtualTable& table, const QString& path)
+{
+    writeStatisticsDataFile(archive, path, statisticsTextOf(table));
+}
+
+void loadStatisticsTable(qm::archive::TZLBArchive& archive, const QString& path, TVirtualTable& table)
+{
+    fillStatisticsTable(table, parseStatisticsText(readStatisticsDataFile(archive, path)));
+}
+
+} // namespace qm::stats
