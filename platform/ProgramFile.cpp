@@ -1,0 +1,25 @@
+#include "platform/ProgramFile.h"
+
+#include <QFile>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace qm::platform {
+
+bool isTrustedProgramFile(const QString& path)
+{
+    struct stat info
+    {
+    };
+    if (path.isEmpty() || ::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return false;
+    const bool trustedOwner = info.st_uid == ::geteuid() || info.st_uid == 0;
+    return S_ISREG(info.st_mode) && trustedOwner && (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+bool makePrivateProgram(const QString& path)
+{
+    return ::chmod(QFile::encodeName(path).constData(), S_IRWXU) == 0;
+}
+
+} // namespace qm::platform
