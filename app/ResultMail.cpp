@@ -53,4 +53,9 @@ void sendResultMail(TAFQuickMail& mail, qm::archive::TZLBArchive& archive, const
     mail.Execute();
 }
 
+QString mailFailureMessage(const QString& error)
+{
+    return QStringLiteral("Det gick inte att skicka e-brevet!\r\r") + error;
+}
+
 } // namespace qm::stats

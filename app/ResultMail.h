@@ -42,4 +42,7 @@ void prepareResultMail(TAFQuickMail& mail, const QString& programs, const QStrin
 void sendResultMail(TAFQuickMail& mail, qm::archive::TZLBArchive& archive, const TVirtualTable& table,
                     const QStringList& checkedPrograms);
 
+// What the window shows when the mail could not be prepared.
+QString mailFailureMessage(const QString& error);
+
 } // namespace qm::stats

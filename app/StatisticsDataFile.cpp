@@ -27,6 +27,8 @@ QString newArchiveName()
     return reserved.fileName(); // removed again when `reserved` goes
 }
 
+const QString twoCarriageReturns = QStringLiteral("\r\r");
+
 } // namespace
 
 QString statisticsEntryName()
@@ -65,6 +67,16 @@ void saveStatisticsTable(qm::archive::TZLBArchive& archive, const TVirtualTable&
 void loadStatisticsTable(qm::archive::TZLBArchive& archive, const QString& path, TVirtualTable& table)
 {
     fillStatisticsTable(table, parseStatisticsText(readStatisticsDataFile(archive, path)));
+}
+
+QString writeFailureMessage(const QString& error)
+{
+    return QStringLiteral("Det gick inte att skapa ut-datafilen!") + twoCarriageReturns + error;
+}
+
+QString readFailureMessage(const QString& error)
+{
+    return QStringLiteral("Det gick inte att läsa data från filen!") + twoCarriageReturns + error;
 }
 
 } // namespace qm::stats

@@ -27,4 +27,9 @@ void saveStatisticsTable(qm::archive::TZLBArchive& archive, const TVirtualTable&
 // left as it was.
 void loadStatisticsTable(qm::archive::TZLBArchive& archive, const QString& path, TVirtualTable& table);
 
+// What the window shows when writing or reading a data file fails: its sentence, two
+// carriage returns and the error's own text.
+QString writeFailureMessage(const QString& error);
+QString readFailureMessage(const QString& error);
+
 } // namespace qm::stats

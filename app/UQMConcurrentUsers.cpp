@@ -1,8 +1,11 @@
 #include "app/UQMConcurrentUsers.h"
 
 #include "app/ButtonPictures.h"
+#include "app/FileDialogs.h"
 #include "app/QMVirtualTable.h"
 #include "app/RadioGroup.h"
+#include "app/ResultMail.h"
+#include "app/StatisticsDataFile.h"
 #include "app/VirtualTableModel.h"
 #include "platform/Error.h"
 #include "platform/RegionalSettings.h"
@@ -28,6 +31,7 @@
 #include <QTableView>
 #include <QTextBrowser>
 #include <QValueAxis>
+#include <optional>
 
 namespace {
 
@@ -146,11 +150,56 @@ void TfrmQMConcurrentUsersMain::Button7Click()
 
 void TfrmQMConcurrentUsersMain::BitBtn4Click() {}
 
-void TfrmQMConcurrentUsersMain::BitBtn1Click() {}
+void TfrmQMConcurrentUsersMain::BitBtn1Click()
+{
+    const QString path = ExecuteSaveDialog(this, StatisticsFileSaveRequest());
+    if (path.isEmpty())
+        return;
+    try {
+        qm::archive::TZLBArchive archive;
+        qm::stats::saveStatisticsTable(archive, *QMVirtualTable1, path);
+    } catch (const std::exception& error) {
+        ShowError(qm::stats::writeFailureMessage(QString::fromUtf8(error.what())));
+    }
+}
 
-void TfrmQMConcurrentUsersMain::BitBtn6Click() {}
+void TfrmQMConcurrentUsersMain::BitBtn6Click()
+{
+    const QString path = ExecuteOpenDialog(this, StatisticsFileOpenRequest());
+    if (path.isEmpty())
+        return;
+    std::optional<QString> failure;
+    try {
+        qm::archive::TZLBArchive archive;
+        qm::stats::loadStatisticsTable(archive, path, *QMVirtualTable1);
+        Label8->setText(QString::number(QMVirtualTable1->RecordCount()));
+    } catch (const std::exception& error) {
+        failure = QString::fromUtf8(error.what());
+    }
+    // Whether or not the file could be read, the window shows a customer file's state.
+    PageControl1->setTabVisible(PageControl1->indexOf(TabSheet2), QMVirtualTable1->RecordCount() > 0);
+    Panel4->show();
+    Panel4->raise();
+    if (failure)
+        ShowError(qm::stats::readFailureMessage(*failure));
+}
 
-void TfrmQMConcurrentUsersMain::BitBtn5Click() {}
+void TfrmQMConcurrentUsersMain::BitBtn5Click()
+{
+    QStringList checkedPrograms;
+    for (int row = 0; row < CheckListBox1->count(); ++row) {
+        if (CheckListBox1->item(row)->checkState() == Qt::Checked)
+            checkedPrograms << CheckListBox1->item(row)->text();
+    }
+    try {
+        TAFQuickMail mail;
+        mail.setErrorPresenter([](const QString& text) { ShowError(text); });
+        qm::archive::TZLBArchive archive;
+        qm::stats::sendResultMail(mail, archive, *QMVirtualTable1, checkedPrograms);
+    } catch (const std::exception& error) {
+        ShowError(qm::stats::mailFailureMessage(QString::fromUtf8(error.what())));
+    }
+}
 
 void TfrmQMConcurrentUsersMain::buildTable()
 {

@@ -1,0 +1,35 @@
+// The window's file dialogs go through one replaceable presenter, like its message
+// boxes: the window installs nothing and gets Qt's standard dialogs, tests install a
+// presenter that answers in advance, so no test blocks on a modal dialog.
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+struct TFileDialogRequest
+{
+    QString filter;           // Qt name filter, e.g. "Samtidiga användare filer (*.qmz)"
+    QString defaultExtension; // appended (with a dot) to a chosen name that has none
+    QString fileName;         // preset name; empty for none
+};
+
+class TFileDialogPresenter
+{
+public:
+    virtual ~TFileDialogPresenter() = default;
+    // The chosen path as the user gave it, or an empty text when the dialog was cancelled.
+    virtual QString SaveFileName(QWidget* parent, const TFileDialogRequest& request) = 0;
+    virtual QString OpenFileName(QWidget* parent, const TFileDialogRequest& request) = 0;
+};
+
+// Installs the presenter (not owned); nullptr restores the standard dialogs.
+void SetFileDialogPresenter(TFileDialogPresenter* presenter);
+
+// The save dialog asks no overwrite question. Empty when cancelled.
+QString ExecuteSaveDialog(QWidget* parent, const TFileDialogRequest& request);
+QString ExecuteOpenDialog(QWidget* parent, const TFileDialogRequest& request);
+
+// The dialogs of the statistics data file, save with its preset name.
+TFileDialogRequest StatisticsFileSaveRequest();
+TFileDialogRequest StatisticsFileOpenRequest();
