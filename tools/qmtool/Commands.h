@@ -21,7 +21,10 @@ struct Command
     int (*run)(const QStringList& args);
 };
 
+int runArchive(const QStringList& args);
 int runStoredData(const QStringList& args);
 int runVersionInfo(const QStringList& args);
+int runStats(const QStringList& args);
+int runDemoDatabase(const QStringList& args);
 
 } // namespace qmtool

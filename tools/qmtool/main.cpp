@@ -10,8 +10,11 @@ using qmtool::Command;
 
 // Add a command here and in its own source file.
 const Command commands[] = {
+    {"archive", "list, create, change, extract and check .qmz archives", qmtool::runArchive},
     {"storeddata", "pack, list and extract the files of a file store", qmtool::runStoredData},
     {"versioninfo", "print the version information of a program file", qmtool::runVersionInfo},
+    {"stats", "connect through a data link and print the statistics", qmtool::runStats},
+    {"demo-database", "write the demo database and its data link", qmtool::runDemoDatabase},
 };
 
 void printUsage(QTextStream& out)
