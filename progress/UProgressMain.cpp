@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QScreen>
+#include <QWindow>
 
 namespace {
 
@@ -124,12 +125,22 @@ void TProgressFormG3::HandleMessage(const qm::platform::WindowMessage& message)
     }
 }
 
+// Showing the window is not the user activating it, although some window systems
+// activate a window as they show it (the offscreen one always does): an activation
+// counts only once the shown window has been exposed.
 bool TProgressFormG3::event(QEvent* event)
 {
     const bool handled = QWidget::event(event);
-    if (event->type() == QEvent::WindowActivate)
+    if (event->type() == QEvent::WindowActivate && !m_showing)
         FormActivate();
     return handled;
+}
+
+bool TProgressFormG3::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Expose && watched == windowHandle() && windowHandle()->isExposed())
+        m_showing = false;
+    return QWidget::eventFilter(watched, event);
 }
 
 // Activating the window (a click on it, or a window manager that focuses it when it
@@ -158,7 +169,9 @@ void TProgressFormG3::Timer2Timer()
     if (m_lastCommand != m_activate)
         return;
     Timer1->SetEnabled(true);
+    m_showing = !isVisible();
     show();
+    windowHandle()->installEventFilter(this);
 }
 
 void TProgressFormG3::closeEvent(QCloseEvent* event)

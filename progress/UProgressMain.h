@@ -55,6 +55,7 @@ signals:
 
 protected:
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
@@ -77,4 +78,6 @@ private:
     qm::platform::MessageId m_inactivate = 0;
     qm::platform::MessageId m_activate = 0;
     qm::platform::MessageId m_lastCommand = 0;
+    // Set from showing the window until the window system has exposed it.
+    bool m_showing = false;
 };

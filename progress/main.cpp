@@ -5,7 +5,8 @@
 //   QM_PROGRESS_CLOCK_SPEED  a number above 1 makes the window's time run that many
 //                            times faster (timers and elapsed seconds alike);
 //   QM_PROGRESS_TRACE_FILE   a file to which the window's state is appended, one line
-//                            each time it is shown, hidden, retitled or sent a message.
+//                            at start and each time it is shown, hidden, retitled or
+//                            sent a message: pid=N visible=0|1 caption=... status=...
 #include "platform/LocalChannel.h"
 #include "progress/ClientWindow.h"
 #include "progress/ProgressClock.h"
@@ -32,13 +33,15 @@ public:
     {
         if (!fileName.isEmpty() && m_file.open(QIODevice::Append | QIODevice::Text))
             m_form.installEventFilter(this);
+        record();
     }
 
     void record()
     {
         if (!m_file.isOpen())
             return;
-        m_file.write(QStringLiteral("visible=%1 caption=%2 status=%3\n")
+        m_file.write(QStringLiteral("pid=%1 visible=%2 caption=%3 status=%4\n")
+                         .arg(QCoreApplication::applicationPid())
                          .arg(m_form.isVisible() ? 1 : 0)
                          .arg(m_form.windowTitle(), m_form.Label1->text())
                          .toUtf8());

@@ -216,10 +216,22 @@ private slots:
         QVERIFY(m_raised.isEmpty());
     }
 
+    void showingItselfDoesNotDismissIt()
+    {
+        auto form = shownForm();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        QCoreApplication::processEvents();
+        QVERIFY(form->isVisible());
+    }
+
     void activatingTheShownWindowDismissesIt()
     {
         auto form = shownForm();
-        QApplication::setActiveWindow(form.get());
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        QWidget elsewhere;
+        elsewhere.show();
+        QVERIFY(QTest::qWaitForWindowActive(&elsewhere));
+        form->activateWindow();
         QTRY_VERIFY(!form->isVisible());
         m_clock->advance(1000);
         QVERIFY(form->windowTitle().endsWith(blanks + QStringLiteral("1s")));

@@ -1,0 +1,252 @@
+// The progress protocol between two real processes: this test is the tool, the stored
+// progress program is written out and started by ShowProgress. The program runs its
+// clock 20 times faster (two seconds pass in a tenth) and appends its window state to a
+// trace file, so the test observes it without waiting for seconds.
+#include "platform/LocalChannel.h"
+#include "platform/ProgramFile.h"
+#include "services/ProgressClient.h"
+#include "services/QuellmarTools.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QTest>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const QString programName = QString::fromLatin1(ProgressAppFileName);
+const QString windowClass = QStringLiteral("TProgressFormG3");
+const QString connectCaption = QStringLiteral("Ansluter till databasen");
+const QString connectStatus = QStringLiteral("Ansluter till databasen, vänta...");
+const QString refreshCaption = QStringLiteral("Uppdaterar statistiken");
+const QString refreshStatus = QStringLiteral("Uppdaterar statistiken, vänta...");
+// Long enough for a program under load to start and listen.
+constexpr int startTimeoutMs = 20000;
+// Ten seconds of the program's time, well past its two-second show delay.
+constexpr int programTenSecondsMs = 500;
+
+struct TraceLine
+{
+    qint64 pid = 0;
+    bool visible = false;
+    QString caption;
+    QString status;
+};
+
+bool processEnded(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/stat").arg(pid));
+    // A program that ended but was not yet collected counts as ended.
+    return !status.open(QIODevice::ReadOnly) || status.readAll().contains(") Z ");
+}
+
+void writeFile(const QString& path, const QByteArray& content, QFile::Permissions permissions)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(content);
+    file.close();
+    QVERIFY(file.setPermissions(permissions));
+}
+
+const QFile::Permissions userOnly = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+
+} // namespace
+
+class ProgressClientTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { qputenv("QM_PROGRESS_CLOCK_SPEED", "20"); }
+
+    void init()
+    {
+        static int run = 0;
+        m_traceFile = qEnvironmentVariable("QM_TEST_ROOT") + QStringLiteral("/trace-%1.txt").arg(++run);
+        qputenv("QM_PROGRESS_TRACE_FILE", QFile::encodeName(m_traceFile));
+        InitPaths();
+        ProgressAppVersion = 0;
+        InitializeQuellmarTools();
+    }
+
+    void cleanup()
+    {
+        FinalizeQuellmarTools();
+        QTRY_VERIFY_WITH_TIMEOUT(qm::platform::findWindow(windowClass).isEmpty(), startTimeoutMs);
+        QFile::remove(tempCopy());
+        QFile::remove(startDirCopy());
+    }
+
+    void versionNumbers_data()
+    {
+        QTest::addColumn<QString>("fileVersion");
+        QTest::addColumn<int>("number");
+        QTest::newRow("2.0.0.0") << "2.0.0.0" << 2000;
+        QTest::newRow("digits joined") << "1.5.0.12" << 15012;
+        QTest::newRow("below the minimum") << "1.9.0.0" << 1900;
+        QTest::newRow("commas") << "2, 0, 0, 0" << 0;
+        QTest::newRow("no information") << "<info not available>" << 0;
+        QTest::newRow("empty") << "" << 0;
+        QTest::newRow("too large") << "65535.65535.65535.65535" << 0;
+    }
+
+    void versionNumbers()
+    {
+        QFETCH(QString, fileVersion);
+        QTEST(ProgressVersionNumber(fileVersion), "number");
+    }
+
+    void displaysDriveOneProgressProgram()
+    {
+        HideProgress();
+        QVERIFY(!QFile::exists(tempCopy()));
+
+        ShowProgress(connectCaption, connectStatus, 0);
+        QCOMPARE(ProgressAppPath, tempCopy());
+        QVERIFY(qm::platform::isTrustedProgramFile(tempCopy()));
+        QCOMPARE(ProgressAppVersion, 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(!qm::platform::findWindow(windowClass).isEmpty(), startTimeoutMs);
+        const qint64 pid = trace().first().pid;
+        QCOMPARE(trace().first().caption, connectCaption);
+        QCOMPARE(trace().first().status, connectStatus);
+        // Started hidden, and no activation has come: it stays hidden.
+        QTest::qWait(programTenSecondsMs);
+        QVERIFY(!everVisible(trace()));
+
+        ShowProgress(refreshCaption, refreshStatus, 1);
+        QCOMPARE(trace().last().caption, refreshCaption);
+        QCOMPARE(trace().last().status, refreshStatus);
+        QVERIFY(!trace().last().visible);
+        QTRY_VERIFY_WITH_TIMEOUT(trace().last().visible, startTimeoutMs);
+        const QRegularExpression elapsed(QRegularExpression::escape(refreshCaption) +
+                                         QStringLiteral(" {25}\\d+(,\\d{1,2})?s"));
+        QTRY_VERIFY_WITH_TIMEOUT(elapsed.match(trace().last().caption).hasMatch(), startTimeoutMs);
+
+        HideProgress();
+        QVERIFY(!trace().last().visible);
+
+        // An activation that an inactivation follows within two seconds shows nothing.
+        const qsizetype seen = trace().size();
+        ShowProgress(connectCaption, connectStatus, 0);
+        HideProgress();
+        QTest::qWait(programTenSecondsMs);
+        QVERIFY(!everVisible(trace().mid(seen)));
+
+        for (const TraceLine& line : trace())
+            QCOMPARE(line.pid, pid);
+        FinalizeQuellmarTools();
+        QTRY_VERIFY_WITH_TIMEOUT(processEnded(pid), startTimeoutMs);
+        QVERIFY(qm::platform::findWindow(windowClass).isEmpty());
+    }
+
+    void outdatedCopyInTheTemporaryFolderIsReplaced()
+    {
+        writeFile(tempCopy(), "#!/bin/sh\n", userOnly);
+        ShowProgress(connectCaption, connectStatus, 0);
+        QCOMPARE(ProgressAppPath, tempCopy());
+        QCOMPARE(ProgressAppVersion, 2000);
+        QVERIFY(readFile(tempCopy())
+                    .startsWith("\x7f"
+                                "ELF"));
+        QTRY_VERIFY_WITH_TIMEOUT(!qm::platform::findWindow(windowClass).isEmpty(), startTimeoutMs);
+    }
+
+    void outdatedCopyInTheStartFolderTakesTwoDisplays()
+    {
+        writeFile(startDirCopy(), "#!/bin/sh\n", userOnly);
+        ShowProgress(connectCaption, connectStatus, 0);
+        // Both copies were deleted and a fresh one written, but the path still names the
+        // deleted copy, so this display shows nothing.
+        QCOMPARE(ProgressAppPath, startDirCopy());
+        QVERIFY(!QFile::exists(startDirCopy()));
+        QVERIFY(qm::platform::isTrustedProgramFile(tempCopy()));
+        QTest::qWait(programTenSecondsMs);
+        QVERIFY(qm::platform::findWindow(windowClass).isEmpty());
+
+        ShowProgress(connectCaption, connectStatus, 0);
+        QCOMPARE(ProgressAppPath, tempCopy());
+        QTRY_VERIFY_WITH_TIMEOUT(!qm::platform::findWindow(windowClass).isEmpty(), startTimeoutMs);
+    }
+
+    void untrustedCopyIsNeverStarted_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("writable by the group") << "group";
+        QTest::newRow("writable by everyone") << "others";
+        QTest::newRow("symbolic link") << "link";
+        QTest::newRow("another account's file") << "owner";
+    }
+
+    void untrustedCopyIsNeverStarted()
+    {
+        QFETCH(QString, kind);
+        // A copy that would leave a mark if it ever ran.
+        const QString marker = qEnvironmentVariable("QM_TEST_ROOT") + QStringLiteral("/ran");
+        const QByteArray script = "#!/bin/sh\ntouch '" + QFile::encodeName(marker) + "'\n";
+        plantUntrustedCopy(kind, script);
+
+        ShowProgress(connectCaption, connectStatus, 0);
+        QCOMPARE(ProgressAppPath, tempCopy());
+        QCOMPARE(ProgressAppVersion, 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(!qm::platform::findWindow(windowClass).isEmpty(), startTimeoutMs);
+        QVERIFY(!QFile::exists(marker));
+    }
+
+private:
+    static QString tempCopy() { return GetTempFolder() + programName; }
+    static QString startDirCopy() { return StartDir + programName; }
+
+    static QByteArray readFile(const QString& path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    void plantUntrustedCopy(const QString& kind, const QByteArray& script)
+    {
+        const QString path = startDirCopy();
+        if (kind == QLatin1String("link")) {
+            const QString target = qEnvironmentVariable("QM_TEST_ROOT") + QStringLiteral("/elsewhere");
+            writeFile(target, script, userOnly);
+            QVERIFY(QFile::link(target, path));
+            return;
+        }
+        writeFile(path, script,
+                  userOnly | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
+        if (kind == QLatin1String("group"))
+            QVERIFY(QFile::setPermissions(path, QFile::permissions(path) | QFile::WriteGroup));
+        else if (kind == QLatin1String("others"))
+            QVERIFY(QFile::setPermissions(path, QFile::permissions(path) | QFile::WriteOther));
+        else if (::geteuid() != 0)
+            QSKIP("needs root to give the file to another account");
+        else
+            QCOMPARE(::chown(QFile::encodeName(path).constData(), 65534, 65534), 0);
+    }
+
+    QList<TraceLine> trace() const
+    {
+        static const QRegularExpression pattern(
+            QStringLiteral("^pid=(\\d+) visible=([01]) caption=(.*) status=(.*)$"));
+        QList<TraceLine> lines;
+        for (const QString& text :
+             QString::fromUtf8(readFile(m_traceFile)).split(u'\n', Qt::SkipEmptyParts)) {
+            const QRegularExpressionMatch match = pattern.match(text);
+            if (match.hasMatch())
+                lines.append({match.captured(1).toLongLong(), match.captured(2) == QLatin1String("1"),
+                              match.captured(3), match.captured(4)});
+        }
+        return lines;
+    }
+
+    static bool everVisible(const QList<TraceLine>& lines)
+    {
+        return std::any_of(lines.begin(), lines.end(), [](const TraceLine& line) { return line.visible; });
+    }
+
+    QString m_traceFile;
+};
+
+QTEST_MAIN(ProgressClientTest)
+#include "tst_ProgressClient.moc"
