@@ -62,22 +62,28 @@ QByteArray toAnsi(QStringView text, const QByteArray& codePage)
     QStringEncoder encoder(codePage.constData(), QStringConverter::Flag::Stateless);
     if (!encoder.isValid())
         return text.toLatin1();
+    // Most text maps as a whole; only text with a character the code page lacks needs
+    // the walk below.
+    const QByteArray whole = encoder.encode(text);
+    if (!encoder.hasError() && !whole.contains('\x1A') && !text.contains(u'\x1A'))
+        return whole;
     QByteArray bytes;
     bytes.reserve(text.size());
     // Encode piece by piece so that an unmappable character becomes '?' and not the
-    // converter's own substitute byte.
+    // converter's own substitute byte. The encoder's error stays set once raised, so
+    // each piece gets a fresh one.
     qsizetype start = 0;
     for (qsizetype i = 0; i <= text.size(); ++i) {
         const bool atEnd = i == text.size();
         if (!atEnd && text[i].unicode() < 0x80)
             continue;
-        bytes += encoder.encode(text.mid(start, i - start));
+        bytes += text.mid(start, i - start).toLatin1();
         if (atEnd)
             break;
         const qsizetype length = text[i].isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
-        const QByteArray encoded = encoder.encode(text.mid(i, length));
-        bytes += encoder.hasError() || encoded == "\x1A" ? QByteArray("?") : encoded;
-        encoder.resetState();
+        QStringEncoder single(codePage.constData(), QStringConverter::Flag::Stateless);
+        const QByteArray encoded = single.encode(text.mid(i, length));
+        bytes += single.hasError() || encoded == "\x1A" ? QByteArray("?") : encoded;
         i += length - 1;
         start = i + 1;
     }
