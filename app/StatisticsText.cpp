@@ -103,7 +103,8 @@ QString decodeStatisticsText(QByteArrayView bytes, const QByteArray& codePage)
                                  {"\xFE\xFF", QStringConverter::Utf16BE}};
     for (const Mark& mark : marks) {
         if (bytes.startsWith(mark.bytes))
-            return QStringDecoder(mark.encoding).decode(bytes.sliced(mark.bytes.size()));
+            return QStringDecoder(mark.encoding, QStringConverter::Flag::Stateless)
+                .decode(bytes.sliced(mark.bytes.size()));
     }
     return qm::platform::fromAnsi(bytes, codePage);
 }

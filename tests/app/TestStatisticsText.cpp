@@ -195,7 +195,8 @@ private Q_SLOTS:
         QFETCH(QString, line);
         QFETCH(TStatisticsGroup, row);
         const auto format = TStatisticsTextFormat::forLocale(QLocale(QStringLiteral("sv_SE")));
-        QCOMPARE(dump(parseStatisticsText(qm::platform::toAnsi(line, format.codePage), format)), dump({row}));
+        const QByteArray text = qm::platform::toAnsi(line + QStringLiteral("\r\n"), format.codePage);
+        QCOMPARE(dump(parseStatisticsText(text, format)), dump({row}));
     }
 
     void readsDatesInTheReadersOwnFormat_data()
