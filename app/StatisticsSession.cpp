@@ -23,7 +23,8 @@ template <typename Step> auto reported(Step step, QString (*message)(const QStri
 
 } // namespace
 
-TStatisticsSession::TStatisticsSession(QString connectionName) : m_connectionName(std::move(connectionName))
+TStatisticsSession::TStatisticsSession(QString connectionName, QObject* owner)
+    : QObject(owner), m_connectionName(std::move(connectionName))
 {}
 
 TStatisticsSession::~TStatisticsSession()

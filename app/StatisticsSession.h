@@ -9,18 +9,20 @@
 #include "app/VirtualTable.h"
 #include "services/QuellmarTools.h"
 
+#include <QObject>
 #include <QSqlDatabase>
 #include <QString>
 
 namespace qm::stats {
 
-class TStatisticsSession
+// A component of its owner, as the window's connection is; the connection closes with it.
+class TStatisticsSession : public QObject
 {
+    Q_OBJECT
+
 public:
-    explicit TStatisticsSession(QString connectionName);
-    ~TStatisticsSession();
-    TStatisticsSession(const TStatisticsSession&) = delete;
-    TStatisticsSession& operator=(const TStatisticsSession&) = delete;
+    explicit TStatisticsSession(QString connectionName, QObject* owner = nullptr);
+    ~TStatisticsSession() override;
 
     // Disconnects, then connects with the connection string; `connection` names the
     // server, database and user in the failure message. Disconnected after a failure.

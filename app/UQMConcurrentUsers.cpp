@@ -1,16 +1,24 @@
 #include "app/UQMConcurrentUsers.h"
 
+#include "app/BusyCursor.h"
 #include "app/ButtonPictures.h"
 #include "app/FileDialogs.h"
 #include "app/QMVirtualTable.h"
 #include "app/RadioGroup.h"
 #include "app/ResultMail.h"
+#include "app/ProgramList.h"
+#include "app/StatisticsChart.h"
 #include "app/StatisticsDataFile.h"
+#include "app/StatisticsSession.h"
+#include "app/StatisticsTable.h"
 #include "app/VirtualTableModel.h"
 #include "platform/Error.h"
 #include "platform/RegionalSettings.h"
 #include "services/MessageDialogs.h"
+#include "services/ConnectionSetup.h"
+#include "services/ProgressClient.h"
 #include "services/QuellmarTools.h"
+#include "services/gui/DataProviders.h"
 
 #include <QChartView>
 #include <QDateEdit>
@@ -104,6 +112,8 @@ TfrmQMConcurrentUsersMain::TfrmQMConcurrentUsersMain(QWidget* parent) : QWidget(
     layout->addWidget(PageControl1, 1);
     layout->addWidget(buildButtonStrip());
 
+    Database1 = named(new qm::stats::TStatisticsSession(QStringLiteral("Database1"), this), "Database1");
+    new TStatisticsChart(*QMVirtualTable1, Series1, BottomAxis, LeftAxis, this);
     connectHandlers();
     placeOnScreen();
 
@@ -139,16 +149,78 @@ void TfrmQMConcurrentUsersMain::RadioGroup1Click()
     setEnabledAll({GroupBox2, GroupBox1, BitBtn4, BitBtn3, BitBtn2}, !fileMode);
 }
 
-void TfrmQMConcurrentUsersMain::BitBtn3Click() {}
+void TfrmQMConcurrentUsersMain::BitBtn3Click()
+{
+    // A cancelled dialog gives back the current file's name, which is thereby placed
+    // in DataLinksDir.
+    DataProviderFile = DataLinksDir + ChooseDataProvider(QStringLiteral("DefaultDataProvider"));
+    lblDataProvider->setText(QFileInfo(DataProviderFile).fileName());
+}
 
-void TfrmQMConcurrentUsersMain::BitBtn2Click() {}
+void TfrmQMConcurrentUsersMain::BitBtn2Click()
+{
+    std::optional<TBusyCursor> busy(std::in_place);
+    ShowProgress(QStringLiteral("Ansluter till databasen"), QStringLiteral("Ansluter till databasen, vänta..."), 0);
+    if (!SetupConnection(UserName->text(), Password->text())) {
+        busy.reset();
+        HideProgress();
+        return;
+    }
+    lblDataProvider->setText(QFileInfo(DataProviderFile).fileName());
+    try {
+        Database1->Connect(ConnectionString, DBConnection);
+    } catch (const qm::Error& error) {
+        busy.reset();
+        HideProgress();
+        ShowWarning(error.message());
+        return;
+    }
+    busy.reset();
+    HideProgress();
+    const bool connected = Database1->Connected();
+    PageControl1->setTabVisible(PageControl1->indexOf(TabSheet2), connected);
+    setEnabledAll({BitBtn5, BitBtn1}, connected);
+    if (connected) {
+        Panel4->hide();
+        Panel4->lower();
+    }
+    try {
+        qm::stats::emptyStatisticsTable(*QMVirtualTable1);
+        CheckListBox1->clear();
+        const qm::stats::TSampleRange range = Database1->DateRange();
+        DateTimePicker1->setDate(range.firstSample.date());
+        DateTimePicker2->setDate(range.lastSample.date());
+        for (const QString& program : Database1->Programs())
+            qm::stats::addProgramItem(*CheckListBox1, program);
+    } catch (const qm::Error& error) {
+        ShowWarning(error.message());
+    }
+}
 
 void TfrmQMConcurrentUsersMain::Button7Click()
 {
     close();
 }
 
-void TfrmQMConcurrentUsersMain::BitBtn4Click() {}
+void TfrmQMConcurrentUsersMain::BitBtn4Click()
+{
+    std::optional<TBusyCursor> busy(std::in_place);
+    ShowProgress(QStringLiteral("Uppdaterar statistiken"), QStringLiteral("Uppdaterar statistiken, vänta..."), 1);
+    std::optional<QString> failure;
+    try {
+        const qm::stats::TStatisticsSelection selection{qm::stats::checkedPrograms(*CheckListBox1),
+                                                        DateTimePicker1->date(), DateTimePicker2->date(),
+                                                        SpinEdit1->value()};
+        Database1->Refresh(selection, *QMVirtualTable1);
+        Label8->setText(QString::number(QMVirtualTable1->RecordCount()));
+    } catch (const qm::Error& error) {
+        failure = error.message();
+    }
+    busy.reset();
+    HideProgress();
+    if (failure)
+        ShowWarning(*failure);
+}
 
 void TfrmQMConcurrentUsersMain::BitBtn1Click()
 {

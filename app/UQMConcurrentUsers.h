@@ -23,6 +23,9 @@ class QValueAxis;
 class TQMVirtualTable;
 class TRadioGroup;
 class TVirtualTableModel;
+namespace qm::stats {
+class TStatisticsSession;
+}
 
 class TfrmQMConcurrentUsersMain : public QWidget
 {
@@ -58,6 +61,7 @@ private:
 
     TQMVirtualTable* QMVirtualTable1 = nullptr;
     TVirtualTableModel* DataSource1 = nullptr;
+    qm::stats::TStatisticsSession* Database1 = nullptr;
 
     QTabWidget* PageControl1 = nullptr;
     QWidget* TabSheet1 = nullptr;

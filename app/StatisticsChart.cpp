@@ -1,0 +1,39 @@
+#include "app/StatisticsChart.h"
+
+#include "app/StatisticsChartPoints.h"
+#include "app/VirtualTable.h"
+
+#include <QDateTimeAxis>
+#include <QLineSeries>
+#include <QValueAxis>
+#include <algorithm>
+
+namespace {
+
+// Room around the points, so the line does not run along the frame.
+constexpr qint64 msecsPerDay = 86'400'000;
+constexpr qreal headroom = 1.1;
+
+} // namespace
+
+TStatisticsChart::TStatisticsChart(TVirtualTable& table, QLineSeries* series, QDateTimeAxis* xAxis,
+                                   QValueAxis* yAxis, QObject* parent)
+    : QObject(parent), m_table(table), m_series(series), m_xAxis(xAxis), m_yAxis(yAxis)
+{
+    connect(&m_table, &TVirtualTable::changed, this, &TStatisticsChart::Rebuild);
+}
+
+void TStatisticsChart::Rebuild()
+{
+    const QList<QPointF> points = qm::stats::statisticsChartPoints(m_table);
+    m_series->replace(points);
+    if (points.isEmpty())
+        return;
+    const qint64 first = qint64(points.first().x());
+    const qint64 last = qint64(points.last().x());
+    m_xAxis->setRange(QDateTime::fromMSecsSinceEpoch(first - msecsPerDay / 2),
+                      QDateTime::fromMSecsSinceEpoch(last + msecsPerDay / 2));
+    const auto highest = std::max_element(points.begin(), points.end(),
+                                          [](const QPointF& a, const QPointF& b) { return a.y() < b.y(); });
+    m_yAxis->setRange(0, std::max<qreal>(1, highest->y() * headroom));
+}
