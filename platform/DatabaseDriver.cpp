@@ -50,15 +50,20 @@ QString odbcTimeouts(const OleDbConnectionString& properties)
         .arg(commandTimeoutSeconds);
 }
 
-// ODBC values in braces may hold ";", "=" and blanks; a "}" inside is doubled.
-QString braced(const QString& value)
+// A value that would otherwise end early or lose blanks goes in braces, with a "}"
+// inside doubled. Plain values stay bare: psqlODBC takes braces around a user name
+// literally.
+QString odbcValue(const QString& value)
 {
+    static const QRegularExpression special(QStringLiteral("[;{}=]|^\\s|\\s$"));
+    if (!value.contains(special))
+        return value;
     return u'{' + QString(value).replace(u'}', QStringLiteral("}}")) + u'}';
 }
 
 QString odbcPair(const char* key, const QString& value)
 {
-    return QLatin1String(key) + u'=' + braced(value);
+    return QLatin1String(key) + u'=' + odbcValue(value);
 }
 
 int portNumber(const QString& port, const QString& dataSource)
@@ -136,7 +141,12 @@ DriverConnection sqlServerConnection(const OleDbConnectionString& properties)
     if (dataSource.startsWith(u"tcp:", Qt::CaseInsensitive))
         dataSource = dataSource.mid(4);
     const qsizetype comma = dataSource.indexOf(u',');
-    QStringList pairs{odbcPair("DRIVER", QStringLiteral(QM_FREETDS_DRIVER))};
+    // A fixed protocol version (every SQL Server since 2012 speaks it, older ones answer
+    // in theirs): FreeTDS's automatic choice retries the login without end against a
+    // server that does not answer. "Timeout" bounds each wait for the server.
+    QStringList pairs{odbcPair("DRIVER", QStringLiteral(QM_FREETDS_DRIVER)),
+                      QStringLiteral("TDS_Version=7.4"),
+                      QStringLiteral("Timeout=%1").arg(commandTimeoutSeconds)};
     if (comma >= 0) {
         pairs << odbcPair("SERVER", serverHost(dataSource.left(comma).trimmed()))
               << odbcPair("PORT", QString::number(portNumber(dataSource.mid(comma + 1), dataSource)));
