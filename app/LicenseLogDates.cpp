@@ -65,15 +65,15 @@ QDateTime fromText(const QString& text)
     return iso.isValid() ? naiveDateTime(iso.date(), iso.time()) : dayZero();
 }
 
-// Drivers that hand back a QDateTime may have attached a zone; the stored clock
-// reading is what counts. The PostgreSQL driver reads a timestamp without time zone as
-// UTC and then converts it to local time, so a UTC reading gives back the stored value.
+// Drivers that hand back a QDateTime read the stored clock reading in some zone of
+// their choosing (Qt 6.4's PostgreSQL and ODBC drivers in local time, where 02:30 on the
+// night the clocks move forward makes the value "invalid" while its fields stay right;
+// later PostgreSQL drivers in UTC). The fields are the stored reading in every case.
 QDateTime fromDateTime(const QDateTime& value)
 {
-    if (!value.isValid())
+    if (!value.date().isValid() || !value.time().isValid())
         return dayZero();
-    const QDateTime clock = value.timeSpec() == Qt::LocalTime ? value.toUTC() : value;
-    return naiveDateTime(clock.date(), clock.time());
+    return naiveDateTime(value.date(), value.time());
 }
 
 } // namespace
