@@ -1,0 +1,364 @@
+// The main window's data file and mail buttons under the offscreen platform: the dialogs
+// answered in advance, the real archive, and a recording mail client put in place
+// through $MAILER behind the real xdg-email.
+#include "app/FileDialogs.h"
+#include "app/QMVirtualTable.h"
+#include "app/RadioGroup.h"
+#include "app/StatisticsDataFile.h"
+#include "app/UQMConcurrentUsers.h"
+#include "mail/MailRecorder.h"
+#include "platform/RegionalSettings.h"
+#include "services/QuellmarTools.h"
+#include "support/ScriptedMessages.h"
+
+#include <QAbstractButton>
+#include <QFile>
+#include <QLabel>
+#include <QListWidget>
+#include <QScopeGuard>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+using namespace qm::stats;
+
+namespace {
+
+// Answers the file dialogs from a queue (an empty answer cancels) and keeps each request.
+class ScriptedFileDialogs final : public TFileDialogPresenter
+{
+public:
+    ScriptedFileDialogs() { SetFileDialogPresenter(this); }
+    ~ScriptedFileDialogs() override { SetFileDialogPresenter(nullptr); }
+
+    void answer(const QString& path) { m_answers.append(path); }
+    const QList<TFileDialogRequest>& requests() const { return m_requests; }
+
+    QString SaveFileName(QWidget*, const TFileDialogRequest& request) override { return next(request); }
+    QString OpenFileName(QWidget*, const TFileDialogRequest& request) override { return next(request); }
+
+private:
+    QString next(const TFileDialogRequest& request)
+    {
+        m_requests.append(request);
+        return m_answers.isEmpty() ? QString() : m_answers.takeFirst();
+    }
+
+    QList<QString> m_answers;
+    QList<TFileDialogRequest> m_requests;
+};
+
+QDateTime at(int y, int m, int d, int h = 0)
+{
+    return qm::platform::naiveDateTime(QDate(y, m, d), QTime(h, 0));
+}
+
+// Table order after a refresh: programs descending, newest day first.
+const QList<TStatisticsGroup> refreshOrder{
+    {"BETA", at(2024, 3, 31, 9), 9}, {"ALFA", at(2024, 3, 30, 8), 4}, {"ALFA", at(2024, 3, 29, 8), 7}};
+
+QStringList rowsOf(const TVirtualTable& table)
+{
+    QStringList rows;
+    for (int row = 0; row < table.RecordCount(); ++row)
+        rows << table.Value(row, 0).toString() + u'|' + table.Value(row, 2).toString();
+    return rows;
+}
+
+} // namespace
+
+class TestDataFileWindow : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void writesTheTableAsADataFile();
+    void cancelledDialogsChangeNothing();
+    void readsACustomerFile();
+    void anEmptyFileHidesTheStatisticsTab();
+    void failuresShowTheirSwedishMessage_data();
+    void failuresShowTheirSwedishMessage();
+    void writeFailureShowsItsMessage();
+    void mailsTheResultToTheVendor_data();
+    void mailsTheResultToTheVendor();
+    void mailClientFailureShowsTheMailError();
+    void mailWithoutTemporaryFolderOpensNoMail();
+
+private:
+    template <class T = QWidget> T* component(const char* name)
+    {
+        T* found = m_window->findChild<T*>(QLatin1String(name));
+        if (!found)
+            qFatal("no component %s", name);
+        return found;
+    }
+    TQMVirtualTable& table() { return *component<TQMVirtualTable>("QMVirtualTable1"); }
+    QString path(const char* name) const { return m_folder->filePath(QLatin1String(name)); }
+    bool statisticsTabShown() const;
+    // The state after a successful connect and refresh.
+    void connectAndRefresh();
+    void clickReadingFile(const QString& path);
+
+    std::unique_ptr<QTemporaryDir> m_folder;
+    std::unique_ptr<ScriptedMessages> m_messages;
+    std::unique_ptr<ScriptedFileDialogs> m_dialogs;
+    std::unique_ptr<MailRecorder> m_mail;
+    std::unique_ptr<TfrmQMConcurrentUsersMain> m_window;
+};
+
+void TestDataFileWindow::init()
+{
+    m_folder = std::make_unique<QTemporaryDir>();
+    m_messages = std::make_unique<ScriptedMessages>();
+    m_dialogs = std::make_unique<ScriptedFileDialogs>();
+    m_mail = std::make_unique<MailRecorder>(m_folder->path());
+    m_window = std::make_unique<TfrmQMConcurrentUsersMain>();
+}
+
+void TestDataFileWindow::cleanup()
+{
+    m_window.reset();
+    m_mail.reset();
+    m_dialogs.reset();
+    m_messages.reset();
+    m_folder.reset();
+}
+
+bool TestDataFileWindow::statisticsTabShown() const
+{
+    auto* pages = m_window->findChild<QTabWidget*>(QStringLiteral("PageControl1"));
+    return pages->isTabVisible(pages->indexOf(m_window->findChild<QWidget*>(QStringLiteral("TabSheet2"))));
+}
+
+void TestDataFileWindow::connectAndRefresh()
+{
+    component("BitBtn1")->setEnabled(true);
+    component("BitBtn5")->setEnabled(true);
+    auto* programs = component<QListWidget>("CheckListBox1");
+    for (const char* program : {"ALFA", "BETA", "GAMMA"}) {
+        auto* item = new QListWidgetItem(QLatin1String(program), programs);
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(Qt::Unchecked);
+    }
+    QList<TStatisticsGroup> insertionOrder = refreshOrder;
+    std::reverse(insertionOrder.begin(), insertionOrder.end());
+    fillStatisticsTable(table(), insertionOrder);
+}
+
+void TestDataFileWindow::clickReadingFile(const QString& file)
+{
+    component<TRadioGroup>("RadioGroup1")->Item(1)->click();
+    m_dialogs->answer(file);
+    component<QAbstractButton>("BitBtn6")->click();
+}
+
+void TestDataFileWindow::writesTheTableAsADataFile()
+{
+    connectAndRefresh();
+    QFile old(path("out.qmz"));
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    old.write("an older file");
+    old.close();
+
+    m_dialogs->answer(path("out")); // typed without extension
+    component<QAbstractButton>("BitBtn1")->click();
+
+    QCOMPARE(m_dialogs->requests().size(), 1);
+    const TFileDialogRequest request = m_dialogs->requests().first();
+    QCOMPARE(request.filter, QStringLiteral("Samtidiga användare filer (*.qmz)"));
+    QCOMPARE(request.fileName, QStringLiteral("qmconcurrentUsers.qmz"));
+    QCOMPARE(request.defaultExtension, QStringLiteral("qmz"));
+    QVERIFY(m_messages->shown().isEmpty());
+    qm::archive::TZLBArchive archive;
+    QCOMPARE(readStatisticsDataFile(archive, path("out.qmz")), statisticsTextOf(table()));
+}
+
+void TestDataFileWindow::cancelledDialogsChangeNothing()
+{
+    connectAndRefresh();
+    component<QAbstractButton>("BitBtn1")->click();
+    clickReadingFile(QString());
+    QCOMPARE(m_dialogs->requests().size(), 2);
+    QCOMPARE(m_dialogs->requests().last().fileName, QString());
+    QVERIFY(m_messages->shown().isEmpty());
+    QVERIFY(component("Panel4")->isHidden());
+    QCOMPARE(table().RecordCount(), 3);
+    QCOMPARE(QDir(m_folder->path()).entryList({QStringLiteral("*.qmz")}), QStringList());
+}
+
+void TestDataFileWindow::readsACustomerFile()
+{
+    TVirtualTable written;
+    written.AddFieldDef(QStringLiteral("SITEIDTYP"), ftString, 20);
+    written.AddFieldDef(QStringLiteral("DATUM"), ftDateTime);
+    written.AddFieldDef(QStringLiteral("USERSJUSTNU"), ftInteger);
+    written.Open();
+    QList<TStatisticsGroup> insertionOrder = refreshOrder;
+    std::reverse(insertionOrder.begin(), insertionOrder.end());
+    fillStatisticsTable(written, insertionOrder);
+    qm::archive::TZLBArchive archive;
+    saveStatisticsTable(archive, written, path("customer.qmz"));
+
+    clickReadingFile(path("customer.qmz"));
+
+    QVERIFY(m_messages->shown().isEmpty());
+    QCOMPARE(rowsOf(table()), (QStringList{"ALFA|7", "ALFA|4", "BETA|9"}));
+    QCOMPARE(component<QLabel>("Label8")->text(), QStringLiteral("3"));
+    QVERIFY(statisticsTabShown());
+    QVERIFY(!component("Panel4")->isHidden());
+    QVERIFY(!component("BitBtn1")->isEnabled());
+    QVERIFY(!component("BitBtn5")->isEnabled());
+}
+
+void TestDataFileWindow::anEmptyFileHidesTheStatisticsTab()
+{
+    connectAndRefresh();
+    component<QTabWidget>("PageControl1")->setTabVisible(1, true);
+    TVirtualTable empty;
+    empty.AddFieldDef(QStringLiteral("SITEIDTYP"), ftString, 20);
+    empty.Open();
+    qm::archive::TZLBArchive archive;
+    saveStatisticsTable(archive, empty, path("empty.qmz"));
+
+    clickReadingFile(path("empty.qmz"));
+
+    QVERIFY(m_messages->shown().isEmpty());
+    QCOMPARE(table().RecordCount(), 0);
+    QCOMPARE(component<QLabel>("Label8")->text(), QStringLiteral("0"));
+    QVERIFY(!statisticsTabShown());
+    QVERIFY(!component("Panel4")->isHidden());
+}
+
+void TestDataFileWindow::failuresShowTheirSwedishMessage_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("rowsBefore");
+    QTest::newRow("missing file, rows kept") << QByteArray() << true;
+    QTest::newRow("not an archive, rows kept") << QByteArray("P\xA4"
+                                                             "2009-03-26\xA4"
+                                                             "7\xA4\r\n")
+                                               << true;
+    QTest::newRow("empty file, table empty") << QByteArray("") << false;
+}
+
+void TestDataFileWindow::failuresShowTheirSwedishMessage()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, rowsBefore);
+    if (rowsBefore)
+        connectAndRefresh();
+    if (!bytes.isNull()) {
+        QFile file(path("bad.qmz"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    const QString before = component<QLabel>("Label8")->text();
+
+    clickReadingFile(path("bad.qmz"));
+
+    QCOMPARE(m_messages->shown().size(), 1);
+    QVERIFY2(m_messages->shown()[0].text.startsWith(
+                 QStringLiteral("Det gick inte att läsa data från filen!\r\r")) &&
+                 m_messages->shown()[0].text.size() > 42,
+             qPrintable(m_messages->shown()[0].text));
+    QCOMPARE(table().RecordCount(), rowsBefore ? 3 : 0);
+    QCOMPARE(component<QLabel>("Label8")->text(), before);
+    QCOMPARE(statisticsTabShown(), rowsBefore);
+    QVERIFY(!component("Panel4")->isHidden());
+}
+
+void TestDataFileWindow::writeFailureShowsItsMessage()
+{
+    connectAndRefresh();
+    m_dialogs->answer(path("no/such/folder/out.qmz"));
+    component<QAbstractButton>("BitBtn1")->click();
+    QCOMPARE(m_messages->shown().size(), 1);
+    QVERIFY(
+        m_messages->shown()[0].text.startsWith(QStringLiteral("Det gick inte att skapa ut-datafilen!\r\r")));
+    QCOMPARE(table().RecordCount(), 3);
+}
+
+void TestDataFileWindow::mailsTheResultToTheVendor_data()
+{
+    QTest::addColumn<QStringList>("checked");
+    QTest::addColumn<QString>("storedMailbox");
+    QTest::addColumn<QString>("mailbox");
+    QTest::addColumn<QString>("programs");
+    QTest::newRow("two programs, default mailbox")
+        << QStringList{"ALFA", "GAMMA"} << QString() << "support@quellmar.se"
+        << "ALFA, GAMMA";
+    QTest::newRow("no program, mailbox from the settings") << QStringList{} << "statistik@example.org"
+                                                           << "statistik@example.org"
+                                                           << "";
+}
+
+void TestDataFileWindow::mailsTheResultToTheVendor()
+{
+    QFETCH(QStringList, checked);
+    QFETCH(QString, storedMailbox);
+    QFETCH(QString, mailbox);
+    QFETCH(QString, programs);
+    InitPaths();
+    if (!storedMailbox.isEmpty())
+        WriteSetting(QStringLiteral("Mail"), QStringLiteral("VendorMailbox"), storedMailbox);
+    connectAndRefresh();
+    for (const QString& program : checked)
+        component<QListWidget>("CheckListBox1")
+            ->findItems(program, Qt::MatchExactly)[0]
+            ->setCheckState(Qt::Checked);
+    QFile stale(GetTempFolder() + QStringLiteral("qmconcurrentUsers.qmz"));
+    QVERIFY(stale.open(QIODevice::WriteOnly));
+    stale.write("from an earlier send");
+    stale.close();
+
+    component<QAbstractButton>("BitBtn5")->click();
+
+    QVERIFY2(m_messages->shown().isEmpty(), qPrintable(m_messages->shown().value(0).text));
+    QVERIFY(m_mail->composed());
+    const ComposedMail mail = m_mail->composedMail();
+    QCOMPARE(mail.to, QStringList{mailbox});
+    QVERIFY(mail.cc.isEmpty() && mail.bcc.isEmpty());
+    QCOMPARE(mail.subject, QStringLiteral("Information om samtidiga användare i ") + programs);
+    QCOMPARE(
+        QString(mail.body).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).split(u'\n'),
+        (QStringList{"Hej Quellmar!", "",
+                     QStringLiteral("Bifogat finns information om våra samtidiga använda licenser för ") +
+                         programs,
+                     "", "", "Med vänlig hälsning", "(Skriv kliniknamn och konaktinfo här)"}));
+    QCOMPARE(mail.attach.size(), 1);
+    const QString attachment = GetTempFolder() + QStringLiteral("qmconcurrentUsers.qmz");
+    QVERIFY2(mail.attach[0].endsWith(attachment), qPrintable(mail.attach[0]));
+    qm::archive::TZLBArchive archive;
+    QCOMPARE(readStatisticsDataFile(archive, attachment), statisticsTextOf(table()));
+}
+
+void TestDataFileWindow::mailClientFailureShowsTheMailError()
+{
+    connectAndRefresh();
+    m_mail->failWith(4); // the mail client failed, as a dismissed compose window does
+    component<QAbstractButton>("BitBtn5")->click();
+    QCOMPARE(m_messages->shown().size(), 1);
+    QCOMPARE(m_messages->shown()[0].text, QStringLiteral("Error sending mail (1)."));
+}
+
+void TestDataFileWindow::mailWithoutTemporaryFolderOpensNoMail()
+{
+    connectAndRefresh();
+    QFile blocker(path("a-file"));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const QByteArray temporaryFolder = qgetenv("TMPDIR");
+    const auto restore = qScopeGuard([&] { qputenv("TMPDIR", temporaryFolder); });
+    qputenv("TMPDIR", QFile::encodeName(path("a-file")));
+    component<QAbstractButton>("BitBtn5")->click();
+    QCOMPARE(m_messages->shown().size(), 1);
+    QCOMPARE(m_messages->shown()[0].text,
+             QStringLiteral("Det gick inte att skicka e-brevet!\r\rUnable to generate temporary path"));
+    QVERIFY(!m_mail->composed());
+}
+
+QTEST_MAIN(TestDataFileWindow)
+#include "TestDataFileWindow.moc"
