@@ -170,7 +170,6 @@ private:
     bool extractFile(TStoredFile& file, const QString& outputFile, const QString& fileName);
     void removeExtractedFiles();
 
-    friend class TStoredFile;
     std::vector<std::unique_ptr<TStoredFile>> m_files;
     bool m_compressed = false;
 };

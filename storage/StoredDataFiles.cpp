@@ -26,11 +26,11 @@ QByteArray packStoredData(const std::vector<StoredFileSource>& files)
 {
     TFileStorage storage;
     for (const StoredFileSource& source : files)
-        storage.AddFile().Assign(source.name, readStoredDataFile(source.path));
+        storage.AddFile().Assign(source.name, readFileContents(source.path));
     return storage.StoredData();
 }
 
-QByteArray readStoredDataFile(const QString& path)
+QByteArray readFileContents(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -38,7 +38,7 @@ QByteArray readStoredDataFile(const QString& path)
     return file.readAll();
 }
 
-void writeStoredDataFile(const QString& path, const QByteArray& bytes)
+void writeFileContents(const QString& path, const QByteArray& bytes)
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())

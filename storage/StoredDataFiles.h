@@ -23,5 +23,5 @@ QByteArray packStoredData(const std::vector<StoredFileSource>& files);
 
 // Throw qm::Error with the path and the system's reason on failure. Writing replaces the
 // file in one step.
-QByteArray readStoredDataFile(const QString& path);
-void writeStoredDataFile(const QString& path, const QByteArray& bytes);
+QByteArray readFileContents(const QString& path);
+void writeFileContents(const QString& path, const QByteArray& bytes);

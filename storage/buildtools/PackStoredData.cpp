@@ -23,7 +23,7 @@ int main(int argc, char* argv[])
         return 2;
     }
     try {
-        writeStoredDataFile(args.first(), packStoredData(*files));
+        writeFileContents(args.first(), packStoredData(*files));
     } catch (const qm::Error& error) {
         err << "qm_pack_stored_data: " << error.message() << '\n';
         return 1;

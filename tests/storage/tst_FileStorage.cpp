@@ -1,6 +1,7 @@
 // The file store: its "StoredData" bytes (both forms, damage, truncation), the target
 // folders of GetPath, Extract with its events and veto, automatic extraction and clean-up,
 // and loading from a Qt resource embedded by qm_embed_stored_data.
+#include "TestFiles.h"
 #include "platform/Error.h"
 #include "platform/Folders.h"
 #include "platform/LittleEndianBytes.h"
@@ -19,19 +20,6 @@ QByteArray le32(qint32 value)
     QByteArray bytes;
     qm::platform::appendLE32(bytes, quint32(value));
     return bytes;
-}
-
-QByteArray readAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
 }
 
 QByteArray mixedBytes(qsizetype size)

@@ -29,7 +29,7 @@ int failure(const QString& problem)
 
 void loadStore(TFileStorage& storage, const QString& blobPath)
 {
-    storage.ReadStoredData(readStoredDataFile(blobPath));
+    storage.ReadStoredData(readFileContents(blobPath));
 }
 
 int pack(QStringList args)
@@ -45,7 +45,7 @@ int pack(QStringList args)
     const auto files = parseStoredFileArguments(args, &bad);
     if (!files)
         return usageError(QStringLiteral("expected NAME=FILE with a plain file name, got '%1'").arg(bad));
-    writeStoredDataFile(output, packStoredData(*files));
+    writeFileContents(output, packStoredData(*files));
     return qmtool::Success;
 }
 
