@@ -1,0 +1,201 @@
+// The statistics workflow through the main window under the offscreen platform: choose
+// the data provider, connect, check programs, refresh, and read the grid, the count and
+// the chart's points; and the messages and window states of a failed connect and a
+// failed refresh. The database is a real SQLite file reached through a data link.
+#include "LicenseLogDatabase.h"
+#include "app/StatisticsChartPoints.h"
+#include "app/UQMConcurrentUsers.h"
+#include "services/DataLinkFile.h"
+#include "services/QuellmarTools.h"
+#include "services/SettingsTable.h"
+#include "support/ScriptedMessages.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QChartView>
+#include <QDateEdit>
+#include <QDialog>
+#include <QLabel>
+#include <QLineSeries>
+#include <QListWidget>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTest>
+#include <QTimeZone>
+#include <QTimer>
+#include <memory>
+
+namespace {
+
+const QList<LicenseSample> samples{
+    {"ALFA", "2024-03-29 08:00:00", 3},   {"ALFA", "2024-03-29 12:00:00", 7},
+    {"ALFA", "2024-03-31 02:30:00", 4},   {"BETA", "2024-03-31 00:00:00", 6},
+    {"BETA", "2024-04-02 23:59:59", 8},   {"O'HARA", "2024-03-30 10:00:00", 5},
+    {"O'HARA", "2024-03-30 11:00:00", 2},
+};
+
+// Installs a data link to the connection string as the default data provider.
+void installDefaultDataLink(const QString& connectionString)
+{
+    InitPaths();
+    const QString path = DataLinksDir + QStringLiteral("Test.udl");
+    QDir().mkpath(DataLinksDir);
+    TDataLinkFile dataLink = TDataLinkFile::parse(QByteArray());
+    dataLink.properties() = qm::platform::OleDbConnectionString::parse(connectionString);
+    dataLink.write(path);
+    WriteSetting(QmSettings::DefaultDataProvider, path);
+}
+
+} // namespace
+
+class TestStatisticsWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void chooseCancelledKeepsTheDataProvider();
+    void connectCheckAndRefresh();
+    void failedConnectLeavesTheWindow();
+    void failedRefreshKeepsTheCount();
+
+private:
+    template <class T> T* component(const char* name) const
+    {
+        auto* found = m_window->findChild<T*>(QLatin1String(name));
+        if (!found)
+            qFatal("no component %s", name);
+        return found;
+    }
+    bool statisticsTabVisible() const;
+    void connectToDatabase();
+    void checkPrograms(const QStringList& programs);
+
+    std::unique_ptr<LicenseLogDatabase> m_log;
+    std::unique_ptr<ScriptedMessages> m_messages;
+    std::unique_ptr<TfrmQMConcurrentUsersMain> m_window;
+};
+
+void TestStatisticsWindow::init()
+{
+    m_log = std::make_unique<LicenseLogDatabase>();
+    m_log->insert(samples);
+    installDefaultDataLink(m_log->connectionString());
+    m_messages = std::make_unique<ScriptedMessages>();
+    m_window = std::make_unique<TfrmQMConcurrentUsersMain>();
+    m_window->show();
+}
+
+void TestStatisticsWindow::cleanup()
+{
+    m_window.reset();
+    m_messages.reset();
+    m_log.reset();
+}
+
+bool TestStatisticsWindow::statisticsTabVisible() const
+{
+    auto* pages = component<QTabWidget>("PageControl1");
+    return pages->isTabVisible(pages->indexOf(component<QWidget>("TabSheet2")));
+}
+
+void TestStatisticsWindow::connectToDatabase()
+{
+    component<QAbstractButton>("BitBtn2")->click();
+}
+
+void TestStatisticsWindow::checkPrograms(const QStringList& programs)
+{
+    auto* list = component<QListWidget>("CheckListBox1");
+    for (const QString& program : programs)
+        list->findItems(program, Qt::MatchExactly).first()->setCheckState(Qt::Checked);
+}
+
+void TestStatisticsWindow::chooseCancelledKeepsTheDataProvider()
+{
+    QTimer::singleShot(0, [] {
+        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+            dialog->reject();
+    });
+    component<QAbstractButton>("BitBtn3")->click();
+
+    QCOMPARE(DataProviderFile, DataLinksDir + QStringLiteral("Test.udl"));
+    QCOMPARE(component<QLabel>("lblDataProvider")->text(), QStringLiteral("Test.udl"));
+}
+
+void TestStatisticsWindow::connectCheckAndRefresh()
+{
+    connectToDatabase();
+
+    QVERIFY(m_messages->shown().isEmpty());
+    QVERIFY(statisticsTabVisible());
+    QVERIFY(component<QAbstractButton>("BitBtn1")->isEnabled());
+    QVERIFY(component<QAbstractButton>("BitBtn5")->isEnabled());
+    auto* list = component<QListWidget>("CheckListBox1");
+    QCOMPARE(list->count(), 3);
+    QCOMPARE(list->item(1)->text(), QStringLiteral("BETA"));
+    QCOMPARE(list->item(1)->checkState(), Qt::Unchecked);
+    QCOMPARE(component<QDateEdit>("DateTimePicker1")->date(), QDate(2024, 3, 29));
+    QCOMPARE(component<QDateEdit>("DateTimePicker2")->date(), QDate(2024, 4, 2));
+
+    checkPrograms({"ALFA", "O'HARA"});
+    component<QSpinBox>("SpinEdit1")->setValue(4);
+    component<QAbstractButton>("BitBtn4")->click();
+    QCoreApplication::processEvents();
+
+    QVERIFY(m_messages->shown().isEmpty());
+    QCOMPARE(component<QLabel>("Label8")->text(), QStringLiteral("3"));
+    const QAbstractItemModel* grid = component<QTableView>("wwDBGrid1")->model();
+    QCOMPARE(grid->rowCount(), 3);
+    QCOMPARE(grid->index(0, 0).data().toString(), QStringLiteral("O'HARA"));
+    QCOMPARE(grid->index(2, 2).data().toInt(), 7);
+    const auto stamp = [](int day, int hour, int minute) {
+        return qm::stats::chartTime(QDateTime(QDate(2024, 3, day), QTime(hour, minute), QTimeZone::utc()));
+    };
+    const QList<QPointF> expected{QPointF(stamp(29, 8, 0), 7), QPointF(stamp(30, 10, 0), 5),
+                                  QPointF(stamp(31, 2, 30), 4)};
+    auto* series = qobject_cast<QLineSeries*>(component<QChartView>("DBChart1")->chart()->series().first());
+    QCOMPARE(series->points(), expected);
+}
+
+void TestStatisticsWindow::failedConnectLeavesTheWindow()
+{
+    connectToDatabase();
+    const QString missing =
+        QStringLiteral("Provider=SQLite;Data Source=%1/missing.sqlite;Initial Catalog=licenses")
+            .arg(QDir::currentPath());
+    installDefaultDataLink(missing);
+    ConnectionString.clear();
+    DataProviderFile = DataLinksDir + QStringLiteral("Test.udl");
+    connectToDatabase();
+
+    QCOMPARE(m_messages->shown().size(), 1);
+    const QString text = m_messages->shown().first().text;
+    QVERIFY2(
+        text.startsWith(QStringLiteral("Det gick inte att ansluta till databasen %1/missing.sqlite: licenses "
+                                       "med användarnamnet dbgast\r\r")
+                            .arg(QDir::currentPath())),
+        qPrintable(text));
+    QVERIFY(statisticsTabVisible());
+    QVERIFY(component<QAbstractButton>("BitBtn1")->isEnabled());
+}
+
+void TestStatisticsWindow::failedRefreshKeepsTheCount()
+{
+    connectToDatabase();
+    component<QAbstractButton>("BitBtn4")->click();
+    QCOMPARE(component<QLabel>("Label8")->text(), QStringLiteral("5"));
+    m_log->dropTable();
+    component<QAbstractButton>("BitBtn4")->click();
+
+    QCOMPARE(m_messages->shown().size(), 1);
+    QVERIFY(m_messages->shown().first().text.startsWith(
+        QStringLiteral("Det gick inte att uppdatera statistiken!\r\r")));
+    QCOMPARE(component<QLabel>("Label8")->text(), QStringLiteral("5"));
+    QCOMPARE(component<QTableView>("wwDBGrid1")->model()->rowCount(), 5);
+}
+
+QTEST_MAIN(TestStatisticsWindow)
+#include "TestStatisticsWindow.moc"
