@@ -125,25 +125,25 @@ QString TExtractTo::BaseFolder(TToplevelDir kind)
     // AppData is $XDG_DATA_HOME.
     switch (kind) {
     case tdCurrentDir:
-        return withTrailingSlash(programFolder());
+        return programFolder();
     case tdWindowsDir:
-        return withTrailingSlash(systemDataFolder());
+        return systemDataFolder();
     case tdTempDir:
-        return withTrailingSlash(temporaryFolder());
+        return temporaryFolder();
     case tdSystemDir:
-        return withTrailingSlash(systemLibraryFolder());
+        return systemLibraryFolder();
     case tdMediaDir:
-        return withTrailingSlash(systemDataFolder()) + QStringLiteral("sounds/");
+        return systemDataFolder() + QStringLiteral("/sounds");
     case tdCursorsDir:
-        return withTrailingSlash(systemDataFolder()) + QStringLiteral("icons/");
+        return systemDataFolder() + QStringLiteral("/icons");
     case tdHelpDir:
-        return withTrailingSlash(systemDataFolder()) + QStringLiteral("help/");
+        return systemDataFolder() + QStringLiteral("/help");
     case tdSamplesDir:
-        return withTrailingSlash(systemDataFolder()) + QStringLiteral("doc/");
+        return systemDataFolder() + QStringLiteral("/doc");
     case tdDesktop:
         return QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
     case tdProgramFiles:
-        return QStringLiteral("/opt/");
+        return QStringLiteral("/opt");
     case tdMyDocuments:
         return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     case tdMyPictures:

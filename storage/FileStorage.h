@@ -67,8 +67,8 @@ public:
     // The base folder followed by Subdirectory, ending in "/"; for tdNone, Subdirectory
     // unchanged. Throws qm::Error when the temporary folder is asked for and unusable.
     QString GetPath() const;
-    // The base folder of a kind, ending in "/" (empty for tdNone and for a user folder
-    // that cannot be determined).
+    // The base folder of a kind, with or without a trailing "/"; empty for tdNone and for
+    // a user folder that cannot be determined. Throws qm::Error like GetPath.
     static QString BaseFolder(TToplevelDir kind);
 };
 
@@ -140,7 +140,9 @@ public:
 
     // Stored names compare ignoring case.
     bool FileXists(const QString& FileName) const;
-    // An empty OutputFile means AutoExtract.ExtractTo.GetPath() followed by the name.
+    // An empty OutputFile means AutoExtract.ExtractTo.GetPath() followed by the name (then
+    // GetPath's qm::Error can reach the caller); a stored name that is not a plain file
+    // name is not joined to that folder and gives false.
     bool Extract(const QString& FileName, const QString& OutputFile = QString());
     // Throws qm::Error for an index outside the list.
     bool Extract(int FileIndex, const QString& OutputFile = QString());
