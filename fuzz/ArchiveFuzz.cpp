@@ -5,13 +5,16 @@
 
 #include <QBuffer>
 #include <QTemporaryFile>
+#include <QtEndian>
 #include <cstdint>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+namespace {
+
+void openAndExtract(const QByteArray& bytes)
 {
     QTemporaryFile file;
-    if (!file.open() || file.write(reinterpret_cast<const char*>(data), qint64(size)) != qint64(size))
-        return 0;
+    if (!file.open() || file.write(bytes) != bytes.size())
+        return;
     file.close();
     qm::archive::TZLBArchive archive;
     archive.setCheckCRC(true);
@@ -28,6 +31,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             }
         }
     } catch (const qm::Error&) {
+    }
+}
+
+} // namespace
+
+// Each input is tried as it is and with its whole-file CRC made right, so that mutations
+// reach the registry and the entries behind the CRC check.
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
+    openAndExtract(bytes);
+    if (bytes.size() >= qm::archive::TrailerSize) {
+        const qsizetype body = bytes.size() - qm::archive::TrailerSize;
+        qToLittleEndian(qm::archive::updateCrc32(0, QByteArrayView(bytes).first(body)), bytes.data() + body);
+        openAndExtract(bytes);
     }
     return 0;
 }
