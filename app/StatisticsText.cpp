@@ -11,21 +11,6 @@ namespace qm::stats {
 
 namespace {
 
-QString fieldText(const QVariant& value, TFieldType type, const qm::platform::RegionalSettings& regional)
-{
-    if (value.isNull())
-        return {};
-    switch (type) {
-    case ftInteger:
-        return QString::number(value.toInt());
-    case ftDateTime:
-        return regional.dateTimeToText(value.toDateTime());
-    case ftString:
-        break;
-    }
-    return value.toString();
-}
-
 // Hands each line to `visit`: lines end at CR LF, LF or CR, and a final line break adds
 // no empty line.
 template <typename Visit> void forEachLine(QStringView text, Visit visit)
@@ -78,17 +63,17 @@ TStatisticsTextFormat TStatisticsTextFormat::forLocale(const QLocale& locale)
                                  qm::platform::ansiCodePageName(locale)};
 }
 
-QByteArray statisticsTextOf(const TVirtualTable& table, const TStatisticsTextFormat& format)
+QByteArray statisticsTextOf(const TVirtualTable& table, const QByteArray& codePage)
 {
     QString text;
     for (int row = 0; row < table.RecordCount(); ++row) {
         for (int field = 0; field < table.FieldCount(); ++field) {
-            text += fieldText(table.Value(row, field), table.FieldDefs()[field].DataType, format.regional);
+            text += table.DisplayText(row, field);
             text += statisticsFieldSeparator;
         }
         text += u"\r\n";
     }
-    return qm::platform::toAnsi(text, format.codePage);
+    return qm::platform::toAnsi(text, codePage);
 }
 
 QString decodeStatisticsText(QByteArrayView bytes, const QByteArray& codePage)

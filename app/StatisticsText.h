@@ -8,6 +8,7 @@
 
 #include "app/StatisticsSelection.h"
 #include "app/VirtualTable.h"
+#include "platform/AnsiCodePage.h"
 #include "platform/RegionalSettings.h"
 
 #include <QByteArray>
@@ -18,8 +19,8 @@ namespace qm::stats {
 
 inline constexpr QChar statisticsFieldSeparator = u'\u00A4';
 
-// The regional settings and the 8-bit code page that the text is written and read
-// with; the user's own unless a caller names others.
+// The regional settings and the 8-bit code page that a text is read with; the user's own
+// unless a caller names others (a file from a system of another language).
 struct TStatisticsTextFormat
 {
     qm::platform::RegionalSettings regional;
@@ -28,9 +29,10 @@ struct TStatisticsTextFormat
     static TStatisticsTextFormat forLocale(const QLocale& locale = QLocale::system());
 };
 
-// Every row of the table, first row first, every field in definition order.
+// Every row of the table, first row first, every field in definition order in the text
+// form the table gives it (the user's regional settings), encoded in the code page.
 QByteArray statisticsTextOf(const TVirtualTable& table,
-                            const TStatisticsTextFormat& format = TStatisticsTextFormat::forLocale());
+                            const QByteArray& codePage = qm::platform::ansiCodePageName());
 
 // The rows of a text in file order (the reverse of the order the table ends up in).
 // Never fails: unreadable fields take their defaults.
