@@ -45,6 +45,8 @@ const QString WritingRegistryProgress = QStringLiteral("Writing archive registry
 // Progress is reported per piece of this size; data move in larger chunks for speed.
 constexpr qint64 ProgressPiece = 4096;
 constexpr qint64 ChunkSize = 256 * 1024;
+// Small enough to stay in the processor's cache between reading and checking.
+constexpr qint64 CrcChunkSize = 32 * 1024;
 // Deflate cannot expand data by more than this factor, so a size claimed beyond it is a lie.
 constexpr qint64 MaxInflateRatio = 1032;
 constexpr qint64 MaxFileOffset = std::numeric_limits<std::int32_t>::max();
@@ -95,10 +97,10 @@ std::uint32_t streamCrc(QIODevice& device, qint64 tail)
 {
     const qint64 position = device.pos();
     device.seek(0);
-    QByteArray buffer(ChunkSize, Qt::Uninitialized);
+    QByteArray buffer(CrcChunkSize, Qt::Uninitialized);
     std::uint32_t crc = 0;
     for (qint64 left = device.size() - tail; left > 0;) {
-        const qint64 asked = std::min(left, ChunkSize);
+        const qint64 asked = std::min(left, CrcChunkSize);
         const qint64 count = device.read(buffer.data(), asked);
         if (count <= 0)
             break;
@@ -694,10 +696,13 @@ TZLBArchive::Encoded TZLBArchive::encode(QIODevice& source, const QString& sourc
         encoded.UsedLevel = fCompressionLevel;
         return encoded;
     }
-    if (!target.resize(encoded.Offset) || !target.seek(encoded.Offset) || !source.seek(0))
+    // The content overwrites the compressed data in place, which were at least as long.
+    if (!target.seek(encoded.Offset) || !source.seek(0))
         fail(UnableToWrite.arg(target.fileName()));
     if (!copyBytes(source, size, target))
         fail(UnableToOpen.arg(sourceName));
+    if (!target.resize(encoded.Offset + size) || !target.seek(encoded.Offset + size))
+        fail(UnableToWrite.arg(target.fileName()));
     encoded.StoredSize = std::int32_t(size);
     encoded.Stored = true;
     return encoded;

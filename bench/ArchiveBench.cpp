@@ -12,6 +12,7 @@
 #include <QTextStream>
 #include <algorithm>
 #include <functional>
+#include <time.h>
 #include <zlib.h>
 
 namespace {
@@ -43,33 +44,52 @@ QByteArray randomBytes()
     return bytes;
 }
 
-// The best of a few runs, in milliseconds.
-double best(const std::function<void()>& run)
+struct Timing
 {
-    double fastest = 1e300;
+    double wall = 1e300; // milliseconds
+    double cpu = 1e300;  // milliseconds of this process's processor time
+};
+
+double cpuMilliseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+// The best of a few runs. Processor time is printed beside wall time because the build
+// machine is shared: other work stretches wall time, not the processor time spent here.
+Timing best(const std::function<void()>& run)
+{
+    Timing fastest;
     for (int i = 0; i < Repeats; ++i) {
         QElapsedTimer timer;
+        const double cpuStart = cpuMilliseconds();
         timer.start();
         run();
-        fastest = std::min(fastest, double(timer.nsecsElapsed()) / 1e6);
+        fastest.wall = std::min(fastest.wall, double(timer.nsecsElapsed()) / 1e6);
+        fastest.cpu = std::min(fastest.cpu, cpuMilliseconds() - cpuStart);
     }
     return fastest;
 }
 
-void report(QTextStream& out, const char* what, double measured, double anchor)
+void report(QTextStream& out, const char* what, Timing measured, Timing anchor)
 {
-    out << QStringLiteral("  %1 %2 ms   anchor %3 ms   ratio %4\n")
+    out << QStringLiteral("  %1 wall %2 ms (anchor %3, ratio %4)   cpu %5 ms (anchor %6, ratio %7)\n")
                .arg(QLatin1String(what), -34)
-               .arg(measured, 9, 'f', 1)
-               .arg(anchor, 9, 'f', 1)
-               .arg(measured / anchor, 0, 'f', 3);
+               .arg(measured.wall, 8, 'f', 1)
+               .arg(anchor.wall, 8, 'f', 1)
+               .arg(measured.wall / anchor.wall, 0, 'f', 3)
+               .arg(measured.cpu, 8, 'f', 1)
+               .arg(anchor.cpu, 8, 'f', 1)
+               .arg(measured.cpu / anchor.cpu, 0, 'f', 3);
 }
 
 void measure(QTextStream& out, const char* name, const QByteArray& data, const QString& folder)
 {
     const QString path = folder + QStringLiteral("/bench.qmz");
     QByteArray compressed;
-    const double anchorWrite = best([&] {
+    const Timing anchorWrite = best([&] {
         uLongf length = compressBound(uLong(data.size()));
         compressed.resize(qsizetype(length));
         compress2(reinterpret_cast<Bytef*>(compressed.data()), &length,
@@ -78,7 +98,7 @@ void measure(QTextStream& out, const char* name, const QByteArray& data, const Q
         compressed.resize(qsizetype(length));
         crc32(0, reinterpret_cast<const Bytef*>(data.constData()), uInt(data.size()));
     });
-    const double write = best([&] {
+    const Timing write = best([&] {
         QFile::remove(path);
         QBuffer input;
         input.setData(data);
@@ -87,7 +107,7 @@ void measure(QTextStream& out, const char* name, const QByteArray& data, const Q
         archive.CreateArchive(path);
         archive.AddStream(QStringLiteral("qmconcurrentUsers.txt"), input);
     });
-    const double anchorRead = best([&] {
+    const Timing anchorRead = best([&] {
         QByteArray output(data.size(), Qt::Uninitialized);
         uLongf length = uLongf(output.size());
         uncompress(reinterpret_cast<Bytef*>(output.data()), &length,
@@ -95,7 +115,7 @@ void measure(QTextStream& out, const char* name, const QByteArray& data, const Q
         crc32(0, reinterpret_cast<const Bytef*>(output.constData()), uInt(length));
     });
     QByteArray extracted;
-    const double read = best([&] {
+    const Timing read = best([&] {
         TZLBArchive archive;
         archive.setCheckCRC(true);
         archive.OpenArchive(path);
@@ -107,10 +127,10 @@ void measure(QTextStream& out, const char* name, const QByteArray& data, const Q
     QFile file(path);
     file.open(QIODevice::ReadOnly);
     const QByteArray archiveBytes = file.readAll();
-    const double anchorCrc = best([&] {
+    const Timing anchorCrc = best([&] {
         crc32(0, reinterpret_cast<const Bytef*>(archiveBytes.constData()), uInt(archiveBytes.size()));
     });
-    const double open = best([&] {
+    const Timing open = best([&] {
         TZLBArchive archive;
         archive.OpenArchive(path);
     });

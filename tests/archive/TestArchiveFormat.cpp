@@ -302,6 +302,25 @@ private Q_SLOTS:
         QCOMPARE(archive.GetEntry(0).FileName, QByteArray(255, 'n'));
     }
 
+    // Written by an independent producer (Python's zlib), kept with the fuzz corpus.
+    void readsArchivesOfAnotherWriter()
+    {
+        TZLBArchive archive;
+        archive.setCheckCRC(true);
+        archive.OpenArchive(QStringLiteral(QM_SOURCE_DIR "/fuzz/corpus/archive/two-entries-paths.qmz"));
+        QCOMPARE(archive.FileCount(), 2);
+        QCOMPARE(archive.EntryName(0), QStringLiteral("\\data\\a.txt"));
+        QCOMPARE(archive.GetEntry(0).Stored, 0);
+        QBuffer out;
+        out.open(QIODevice::ReadWrite);
+        archive.ExtractStreamByName(out, QStringLiteral("/DATA/A.TXT"));
+        QVERIFY(out.data().startsWith("PROGRAM0\xA4" "2024-03-10 10:00:00"));
+        QBuffer second;
+        second.open(QIODevice::ReadWrite);
+        archive.ExtractStreamByIndex(second, 1);
+        QCOMPARE(second.data(), QByteArray("abc"));
+    }
+
     void namesAreStoredInTheAnsiCodePage()
     {
         makeArchive(path("ansi.qmz"), {{QStringLiteral("Å.txt"), QByteArray("x")}});
