@@ -2,6 +2,7 @@
 // statistics table's rows in table order.
 #include "Commands.h"
 #include "app/QMVirtualTable.h"
+#include "app/StatisticsDataFile.h"
 #include "app/StatisticsReport.h"
 #include "platform/Error.h"
 #include "services/QuellmarTools.h"
@@ -13,7 +14,8 @@
 namespace {
 
 const char usage[] = "Usage: qmtool stats --udl FILE [--user U] [--password-file F] [--from YYYY-MM-DD]\n"
-                     "                    [--to YYYY-MM-DD] [--program ID]... [--min N]\n"
+                     "                    [--to YYYY-MM-DD] [--program ID]... [--min N] [--write FILE.qmz]\n"
+                     "       qmtool stats --read FILE.qmz\n"
                      "Connects through the data link FILE as \"Anslut till databasen\" does and prints the\n"
                      "statistics of \"Uppdatera\": each program's peak per calendar day, one line\n"
                      "SITEIDTYP\u00A4DATUM\u00A4USERSJUSTNU\u00A4 per row in table order (UTF-8, DATUM as\n"
@@ -23,12 +25,17 @@ const char usage[] = "Usage: qmtool stats --udl FILE [--user U] [--password-file
                      "  --password-file F     file whose first line is the password\n"
                      "  --from, --to          first and last day (default: the whole range of the samples)\n"
                      "  --program ID          a program to include, repeatable (default: all programs)\n"
-                     "  --min N               minimum peak shown (default 1)\n";
+                     "  --min N               minimum peak shown (default 1)\n"
+                     "  --write FILE.qmz      write the rows as a statistics data file instead of printing\n"
+                     "                        them (replacing any file there; text in the system's locale)\n"
+                     "  --read FILE.qmz       print the rows of a statistics data file; no database\n";
 
 struct ParsedRequest
 {
     qm::stats::TStatisticsRequest request;
     QString passwordFile;
+    QString writeFile;
+    QString readFile;
 };
 
 QDate parseDay(const QString& text, const char* option)
@@ -60,14 +67,23 @@ ParsedRequest parseArguments(const QStringList& args)
     const QCommandLineOption to(QStringLiteral("to"), QString(), QStringLiteral("YYYY-MM-DD"));
     const QCommandLineOption program(QStringLiteral("program"), QString(), QStringLiteral("ID"));
     const QCommandLineOption minimum(QStringLiteral("min"), QString(), QStringLiteral("N"));
-    parser.addOptions({udl, user, passwordFile, from, to, program, minimum});
+    const QCommandLineOption write(QStringLiteral("write"), QString(), QStringLiteral("FILE.qmz"));
+    const QCommandLineOption read(QStringLiteral("read"), QString(), QStringLiteral("FILE.qmz"));
+    parser.addOptions({udl, user, passwordFile, from, to, program, minimum, write, read});
     if (!parser.parse(QStringList{QStringLiteral("qmtool stats")} + args))
         throw qm::Error(parser.errorText());
     if (!parser.positionalArguments().isEmpty())
         throw qm::Error(QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments().first()));
+    ParsedRequest parsed;
+    if (parser.isSet(read)) {
+        if (parser.optionNames().size() > 1 || parser.value(read).isEmpty())
+            throw qm::Error(QStringLiteral("--read takes one FILE.qmz and no other option"));
+        parsed.readFile = parser.value(read);
+        return parsed;
+    }
     if (!parser.isSet(udl))
         throw qm::Error(QStringLiteral("--udl FILE is required"));
-    ParsedRequest parsed;
+    parsed.writeFile = parser.value(write);
     parsed.request.dataLink = parser.value(udl);
     parsed.request.userName = parser.value(user);
     parsed.passwordFile = parser.value(passwordFile);
@@ -109,6 +125,18 @@ void printRows(TVirtualTable& table, QTextStream& out)
     }
 }
 
+// Runs one step on a data file, naming the file in its error: the archive's texts name none.
+template <typename Step> void onDataFile(const char* verb, const QString& fileName, Step step)
+{
+    try {
+        qm::archive::TZLBArchive archive;
+        step(archive);
+    } catch (const qm::Error& error) {
+        throw qm::Error(
+            QStringLiteral("cannot %1 %2: %3").arg(QLatin1String(verb), fileName, error.message()));
+    }
+}
+
 bool isHelp(const QStringList& args)
 {
     return args.contains(QLatin1String("--help")) || args.contains(QLatin1String("-h"));
@@ -134,13 +162,25 @@ int qmtool::runStats(const QStringList& args)
         return UsageError;
     }
     try {
+        TQMVirtualTable table;
+        qm::stats::defineStatisticsTable(table);
+        if (!parsed.readFile.isEmpty()) {
+            onDataFile("read", parsed.readFile, [&](qm::archive::TZLBArchive& archive) {
+                qm::stats::loadStatisticsTable(archive, parsed.readFile, table);
+            });
+            printRows(table, out);
+            return Success;
+        }
         InitPaths();
         if (!parsed.passwordFile.isEmpty())
             parsed.request.password = readPassword(parsed.passwordFile);
-        TQMVirtualTable table;
-        qm::stats::defineStatisticsTable(table);
         qm::stats::produceStatistics(parsed.request, table);
-        printRows(table, out);
+        if (parsed.writeFile.isEmpty())
+            printRows(table, out);
+        else
+            onDataFile("write", parsed.writeFile, [&](qm::archive::TZLBArchive& archive) {
+                qm::stats::saveStatisticsTable(archive, table, parsed.writeFile);
+            });
     } catch (const qm::Error& error) {
         // An empty message: the connection set-up has already said why.
         if (!error.message().isEmpty())
