@@ -285,6 +285,13 @@ private Q_SLOTS:
         QCOMPARE(seen, programs);
     }
 
+    void aMillionBlankLinesGiveAMillionDefaultRows()
+    {
+        const QList<TStatisticsGroup> rows = parseStatisticsText(QByteArray("\r\n").repeated(1000000));
+        QCOMPARE(rows.size(), 1000000);
+        QCOMPARE(dump({rows.first(), rows.last()}), dump({{"", dayZero, 0}, {"", dayZero, 0}}));
+    }
+
     void fillingTheTableReversesTheFileOrder()
     {
         TVirtualTable table;
