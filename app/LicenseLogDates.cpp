@@ -1,13 +1,15 @@
 #include "app/LicenseLogDates.h"
 
 #include "app/DateTimeValue.h"
+#include "platform/RegionalSettings.h"
 
 #include <QStringView>
-#include <QTimeZone>
 
 namespace qm::stats {
 
 namespace {
+
+using qm::platform::naiveDateTime;
 
 // The value of a missing or unreadable date.
 QDateTime dayZero()
@@ -28,18 +30,23 @@ int digitsAt(QStringView text, qsizetype at, qsizetype count)
     return value;
 }
 
+struct DateAndTime
+{
+    QDate date;
+    QTime time;
+};
+
 // The common text forms "yyyy-MM-dd", "yyyy-MM-dd HH:mm:ss" and the same with "T" and
 // fractions of a second, read by hand: the refresh reads one per sample, millions of
-// times, and QDateTime::fromString costs several times the rest of the row.
-QDateTime parseCommonForm(QStringView text)
+// times, and QDateTime::fromString costs several times the rest of the row. Invalid
+// parts for anything else.
+DateAndTime parseCommonForm(QStringView text)
 {
     if (text.size() < 10 || text[4] != u'-' || text[7] != u'-')
         return {};
     const QDate date(digitsAt(text, 0, 4), digitsAt(text, 5, 2), digitsAt(text, 8, 2));
-    if (!date.isValid())
-        return {};
-    if (text.size() == 10)
-        return naiveDateTime(date);
+    if (!date.isValid() || text.size() == 10)
+        return {date, QTime(0, 0)};
     if (text.size() < 19 || (text[10] != u' ' && text[10] != u'T') || text[13] != u':' || text[16] != u':')
         return {};
     int milliseconds = 0;
@@ -52,15 +59,19 @@ QDateTime parseCommonForm(QStringView text)
             return {};
         milliseconds = digits * (fraction.size() == 1 ? 100 : fraction.size() == 2 ? 10 : 1);
     }
-    const QTime time(digitsAt(text, 11, 2), digitsAt(text, 14, 2), digitsAt(text, 17, 2), milliseconds);
-    return time.isValid() ? naiveDateTime(date, time) : QDateTime();
+    return {date, QTime(digitsAt(text, 11, 2), digitsAt(text, 14, 2), digitsAt(text, 17, 2), milliseconds)};
+}
+
+bool isValid(const DateAndTime& parts)
+{
+    return parts.date.isValid() && parts.time.isValid();
 }
 
 QDateTime fromText(const QString& text)
 {
-    const QDateTime common = parseCommonForm(QStringView(text).trimmed());
-    if (common.isValid())
-        return common;
+    const DateAndTime common = parseCommonForm(QStringView(text).trimmed());
+    if (isValid(common))
+        return naiveDateTime(common.date, common.time);
     const QDateTime iso = QDateTime::fromString(text.trimmed(), Qt::ISODateWithMs);
     return iso.isValid() ? naiveDateTime(iso.date(), iso.time()) : dayZero();
 }
@@ -78,11 +89,6 @@ QDateTime fromDateTime(const QDateTime& value)
 
 } // namespace
 
-QDateTime naiveDateTime(QDate date, QTime time)
-{
-    return QDateTime(date, time, QTimeZone::utc());
-}
-
 QDateTime datumFromSql(const QVariant& value)
 {
     switch (value.metaType().id()) {
@@ -97,6 +103,16 @@ QDateTime datumFromSql(const QVariant& value)
     default:
         return dayZero();
     }
+}
+
+QDate datumDay(const QVariant& value)
+{
+    if (value.metaType().id() == QMetaType::QString) {
+        const DateAndTime common = parseCommonForm(QStringView(value.toString()).trimmed());
+        if (isValid(common))
+            return common.date;
+    }
+    return datumFromSql(value).date();
 }
 
 QString datumToSqlText(const QDateTime& datum)

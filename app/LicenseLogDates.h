@@ -8,12 +8,13 @@
 
 namespace qm::stats {
 
-// A calendar day and clock reading as a naive date-time.
-QDateTime naiveDateTime(QDate date, QTime time = QTime(0, 0));
-
 // A DATUM value as a driver returns it (text from SQLite, a date-time from PostgreSQL
 // or ODBC) as a naive date-time; day 0 when it is empty or unreadable.
 QDateTime datumFromSql(const QVariant& value);
+
+// The calendar day of a DATUM value, the same as datumFromSql(value).date(), read
+// without building the date-time: the grouping needs it for every sample.
+QDate datumDay(const QVariant& value);
 
 // The form in which date-times are bound to statements.
 QString datumToSqlText(const QDateTime& datum);

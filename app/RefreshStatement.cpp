@@ -1,6 +1,7 @@
 #include "app/RefreshStatement.h"
 
 #include "app/LicenseLogDates.h"
+#include "platform/RegionalSettings.h"
 
 namespace qm::stats {
 
@@ -10,8 +11,8 @@ namespace {
 // following day, exclusive, so samples at 23:59:59 (and fractions after it) count.
 QVariantList dateBindings(const TStatisticsSelection& selection)
 {
-    return {datumToSqlText(naiveDateTime(selection.firstDay)),
-            datumToSqlText(naiveDateTime(selection.lastDay.addDays(1)))};
+    return {datumToSqlText(qm::platform::naiveDateTime(selection.firstDay)),
+            datumToSqlText(qm::platform::naiveDateTime(selection.lastDay.addDays(1)))};
 }
 
 QStringList programLines(const QStringList& programs)

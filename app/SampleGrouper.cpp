@@ -1,16 +1,19 @@
 #include "app/SampleGrouper.h"
 
+#include "app/LicenseLogDates.h"
+
 #include <algorithm>
 
 namespace qm::stats {
 
 TSampleGrouper::TSampleGrouper(int minimum, Sink sink) : m_minimum(minimum), m_sink(std::move(sink)) {}
 
-void TSampleGrouper::add(const QString& program, const QDateTime& datum, int users)
+void TSampleGrouper::add(const QString& program, const QVariant& datum, int users)
 {
-    if (!m_open || datum.date() != m_day || program != m_group.program) {
+    const QDate day = datumDay(datum);
+    if (!m_open || day != m_day || program != m_group.program) {
         endGroup();
-        startGroup(program, datum);
+        startGroup(program, day, datum);
     }
     m_group.peak = std::max(m_group.peak, users);
 }
@@ -20,12 +23,12 @@ void TSampleGrouper::finish()
     endGroup();
 }
 
-void TSampleGrouper::startGroup(const QString& program, const QDateTime& datum)
+void TSampleGrouper::startGroup(const QString& program, QDate day, const QVariant& datum)
 {
     m_open = true;
-    m_day = datum.date();
+    m_day = day;
     // The peak starts at 0, so a day of negative counts never shows below 0.
-    m_group = {program, datum, 0};
+    m_group = {program, datumFromSql(datum), 0};
 }
 
 void TSampleGrouper::endGroup()

@@ -17,12 +17,14 @@ public:
 
     TSampleGrouper(int minimum, Sink sink);
 
-    void add(const QString& program, const QDateTime& datum, int users);
+    // `datum` as the driver returned it: only a group's first sample is read as a whole
+    // date-time, the others only for their day.
+    void add(const QString& program, const QVariant& datum, int users);
     // Ends the last group; call once after the last sample.
     void finish();
 
 private:
-    void startGroup(const QString& program, const QDateTime& datum);
+    void startGroup(const QString& program, QDate day, const QVariant& datum);
     void endGroup();
 
     int m_minimum;

@@ -89,7 +89,7 @@ void groupRefreshRows(QSqlQuery& query, int minimum, const TSampleGrouper::Sink&
 {
     TSampleGrouper grouper(minimum, sink);
     while (query.next()) {
-        grouper.add(query.value(ProgramColumn).toString(), datumFromSql(query.value(DatumColumn)),
+        grouper.add(query.value(ProgramColumn).toString(), query.value(DatumColumn),
                     query.value(UsersColumn).toInt());
     }
     if (query.lastError().isValid())

@@ -4,11 +4,11 @@
 // TZ=Europe/Stockholm so that the sample at 02:30 on the night the clocks move forward
 // would be moved by any zone conversion on the way.
 #include "LicenseLogDatabase.h"
-#include "app/LicenseLogDates.h"
 #include "app/QMVirtualTable.h"
 #include "app/StatisticsQueries.h"
 #include "app/StatisticsTable.h"
 #include "platform/Error.h"
+#include "platform/RegionalSettings.h"
 
 #include <QSqlError>
 #include <QTest>
@@ -160,8 +160,8 @@ void TestStatisticsRefresh::dateRangeAndPrograms()
     const TSampleRange range = qm::stats::readDateRange(tool);
 
     QCOMPARE(qm::stats::readPrograms(tool), (QStringList{"ALFA", "BETA", "O'HARA", "SOLO", "ZERO"}));
-    QCOMPARE(range.firstSample, qm::stats::naiveDateTime(QDate(2024, 3, 29), QTime(8, 0)));
-    QCOMPARE(range.lastSample, qm::stats::naiveDateTime(QDate(2024, 4, 3)));
+    QCOMPARE(range.firstSample, qm::platform::naiveDateTime(QDate(2024, 3, 29), QTime(8, 0)));
+    QCOMPARE(range.lastSample, qm::platform::naiveDateTime(QDate(2024, 4, 3)));
 }
 
 void TestStatisticsRefresh::emptyLicenseLog()
