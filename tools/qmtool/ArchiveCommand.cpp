@@ -158,22 +158,14 @@ int addStream(const Arguments& args)
     return qmtool::Success;
 }
 
-int update(const Arguments& args)
+// Update and delete take from the list the names they used; what remains matched nothing.
+int consumeNames(const Arguments& args, void (TZLBArchive::*operation)(QStringList&))
 {
     TZLBArchive archive;
     applyWritingOptions(archive, args);
     archive.OpenArchive(args.positional[0]);
-    QStringList inputs = args.positional.mid(1);
-    archive.UpdateFiles(inputs);
-    return reportUnmatched(inputs);
-}
-
-int remove(const Arguments& args)
-{
-    TZLBArchive archive;
-    archive.OpenArchive(args.positional[0]);
     QStringList names = args.positional.mid(1);
-    archive.DeleteFiles(names);
+    (archive.*operation)(names);
     return reportUnmatched(names);
 }
 
@@ -277,8 +269,19 @@ const SubCommand subCommands[] = {
      addStream},
     {"update", "update FILE [--level L] [--save-paths] [--recurse] INPUT...",
      "Replaces the content of the entries named like the files given.", WritingFlags, LevelOption, 2, -1,
-     update},
-    {"delete", "delete FILE NAME...", "Removes the entries named.", {}, {}, 2, -1, remove},
+     [](const Arguments& args) {
+         return consumeNames(args, &TZLBArchive::UpdateFiles);
+     }},
+    {"delete",
+     "delete FILE NAME...",
+     "Removes the entries named.",
+     {},
+     {},
+     2,
+     -1,
+     [](const Arguments& args) {
+         return consumeNames(args, &TZLBArchive::DeleteFiles);
+     }},
     {"rename",
      "rename FILE OLD NEW",
      "Gives the entry OLD the name and folder of NEW.",
