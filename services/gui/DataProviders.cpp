@@ -249,8 +249,10 @@ void TfrmDataProviders::FormActivate()
 
 void TfrmDataProviders::BitBtn1Click()
 {
-    if (!selectedEntry())
+    const std::optional<QString> entry = selectedEntry();
+    if (!entry)
         return;
+    m_chosenEntry = *entry;
     ConnectionString.clear();
     accept();
 }
@@ -336,6 +338,6 @@ QString ChooseDataProvider(const QString& valueName)
     TfrmDataProviders dialog(QApplication::activeWindow());
     dialog.IniTextPosision = valueName;
     if (dialog.exec() == QDialog::Accepted)
-        result = dialog.ListBox1->currentItem()->text();
+        result = dialog.ChosenEntry();
     return result;
 }

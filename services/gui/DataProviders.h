@@ -63,6 +63,8 @@ public:
     QPushButton* BitBtn2;
 
     void ListBox1DrawItem(QPainter* painter, int index, const QRect& rect, QStyle::State state);
+    // The entry selected when OK was pressed; a later activation may move the selection.
+    QString ChosenEntry() const { return m_chosenEntry; }
 
 public Q_SLOTS:
     void FormActivate();
@@ -84,6 +86,8 @@ private:
     std::optional<QString> selectedEntry();
     void openInEditor(const QString& entry);
     QString defaultFileName() const;
+
+    QString m_chosenEntry;
 };
 
 // Runs the dialog modally; returns the chosen entry on OK, else the file name part of
