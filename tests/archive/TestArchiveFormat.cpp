@@ -314,7 +314,8 @@ private Q_SLOTS:
         QBuffer out;
         out.open(QIODevice::ReadWrite);
         archive.ExtractStreamByName(out, QStringLiteral("/DATA/A.TXT"));
-        QVERIFY(out.data().startsWith("PROGRAM0\xA4" "2024-03-10 10:00:00"));
+        QVERIFY(out.data().startsWith("PROGRAM0\xA4"
+                                      "2024-03-10 10:00:00"));
         QBuffer second;
         second.open(QIODevice::ReadWrite);
         archive.ExtractStreamByIndex(second, 1);
