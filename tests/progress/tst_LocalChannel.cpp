@@ -9,6 +9,7 @@
 #include <QSemaphore>
 #include <QTest>
 #include <QThread>
+#include <csignal>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -272,6 +273,23 @@ private slots:
         QVERIFY(receiver.received().isEmpty());
     }
 
+    void otherAccountsCannotPoseAsTheWindow()
+    {
+        if (::geteuid() != 0)
+            QSKIP("needs root to act as another account");
+        const QString socket = socketPath();
+        for (const QString& folder : {qEnvironmentVariable("QM_TEST_ROOT"), privateRuntimeFolder()})
+            ::chmod(QFile::encodeName(folder).constData(), 0777);
+        const pid_t child = ::fork();
+        if (child == 0)
+            ::_exit(listenAsAnotherAccount(QFile::encodeName(socket)));
+        QTRY_VERIFY(QFile::exists(socket));
+        QCOMPARE(findWindow(testClass), QString());
+        QVERIFY(!sendMessage(socket, registerWindowMessage(QStringLiteral("QM_X")), 0, 0));
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+    }
+
 private:
     static QString socketPath() { return privateRuntimeFolder() + u'/' + testClass; }
 
@@ -293,6 +311,22 @@ private:
             return 0;
         char answer = 0;
         return ::read(fd, &answer, 1) == 1 ? 1 : 0;
+    }
+
+    // Runs in a forked child: listens on the window's socket as another account and
+    // accepts whoever comes, until it is killed.
+    static int listenAsAnotherAccount(const QByteArray& path)
+    {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+            return 2;
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        qstrncpy(address.sun_path, path.constData(), sizeof address.sun_path);
+        if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, 8) != 0)
+            return 3;
+        for (;;)
+            ::accept(fd, nullptr, nullptr);
     }
 };
 
