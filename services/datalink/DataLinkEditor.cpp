@@ -186,8 +186,10 @@ TDataLinkFile TfrmDataLinkEditor::editedDataLink() const
     properties.remove(u"Integrated Security");
     setOrRemove(properties, QStringLiteral("User ID"), edUserName->text());
     setOrRemove(properties, QStringLiteral("Password"), edPassword->text());
-    properties.setValue(QStringLiteral("Persist Security Info"),
-                        edPassword->text().isEmpty() ? QStringLiteral("False") : QStringLiteral("True"));
+    // A stored password is meant to be used, as on Windows, where it is kept only with
+    // this property set.
+    if (!edPassword->text().isEmpty())
+        properties.setValue(QStringLiteral("Persist Security Info"), QStringLiteral("True"));
     return dataLink;
 }
 
