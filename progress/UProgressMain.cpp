@@ -144,7 +144,8 @@ bool TProgressFormG3::eventFilter(QObject* watched, QEvent* event)
 }
 
 // Activating the window (a click on it, or a window manager that focuses it when it
-// appears) dismisses it until the next display; its time counts from then.
+// appears) dismisses it until the next display; its time counts from then. As a tool
+// window it has no task-bar entry that would need hiding as well.
 void TProgressFormG3::FormActivate()
 {
     m_startTick = m_clock.TickCount();
