@@ -17,12 +17,17 @@ QDateTime dayZero()
     return naiveDateTime(qm::datetime::epochDate());
 }
 
+template <typename View> char16_t charAt(View text, qsizetype i)
+{
+    return char16_t(text[i].unicode());
+}
+
 // Reads `count` decimal digits at `at`; -1 when any of them is not a digit.
-int digitsAt(QStringView text, qsizetype at, qsizetype count)
+template <typename View> int digitsAt(View text, qsizetype at, qsizetype count)
 {
     int value = 0;
     for (qsizetype i = at; i < at + count; ++i) {
-        const char16_t c = text[i].unicode();
+        const char16_t c = charAt(text, i);
         if (c < u'0' || c > u'9')
             return -1;
         value = value * 10 + (c - u'0');
@@ -40,20 +45,21 @@ struct DateAndTime
 // fractions of a second, read by hand: the refresh reads one per sample, millions of
 // times, and QDateTime::fromString costs several times the rest of the row. Invalid
 // parts for anything else.
-DateAndTime parseCommonForm(QStringView text)
+template <typename View> DateAndTime parseCommonForm(View text)
 {
-    if (text.size() < 10 || text[4] != u'-' || text[7] != u'-')
+    if (text.size() < 10 || charAt(text, 4) != u'-' || charAt(text, 7) != u'-')
         return {};
     const QDate date(digitsAt(text, 0, 4), digitsAt(text, 5, 2), digitsAt(text, 8, 2));
     if (!date.isValid() || text.size() == 10)
         return {date, QTime(0, 0)};
-    if (text.size() < 19 || (text[10] != u' ' && text[10] != u'T') || text[13] != u':' || text[16] != u':')
+    if (text.size() < 19 || (charAt(text, 10) != u' ' && charAt(text, 10) != u'T') ||
+        charAt(text, 13) != u':' || charAt(text, 16) != u':')
         return {};
     int milliseconds = 0;
     if (text.size() > 19) {
-        if (text[19] != u'.')
+        if (charAt(text, 19) != u'.')
             return {};
-        const QStringView fraction = text.mid(20, 3);
+        const View fraction = text.mid(20, 3);
         const int digits = digitsAt(fraction, 0, fraction.size());
         if (fraction.isEmpty() || digits < 0)
             return {};
@@ -113,6 +119,17 @@ QDate datumDay(const QVariant& value)
             return common.date;
     }
     return datumFromSql(value).date();
+}
+
+QDateTime datumFromUtf8(QByteArrayView text)
+{
+    return fromText(QString::fromUtf8(text));
+}
+
+QDate datumDayOfUtf8(QByteArrayView text)
+{
+    const DateAndTime common = parseCommonForm(QLatin1String(text.trimmed()));
+    return isValid(common) ? common.date : datumFromUtf8(text).date();
 }
 
 QString datumToSqlText(const QDateTime& datum)

@@ -16,6 +16,10 @@ QDateTime datumFromSql(const QVariant& value);
 // without building the date-time: the grouping needs it for every sample.
 QDate datumDay(const QVariant& value);
 
+// The same two readings for DATUM text in UTF-8, as SQLite keeps it.
+QDateTime datumFromUtf8(QByteArrayView text);
+QDate datumDayOfUtf8(QByteArrayView text);
+
 // The form in which date-times are bound to statements.
 QString datumToSqlText(const QDateTime& datum);
 

@@ -6,6 +6,7 @@
 
 #include "app/StatisticsSelection.h"
 
+#include <algorithm>
 #include <functional>
 
 namespace qm::stats {
@@ -20,11 +21,21 @@ public:
     // `datum` as the driver returned it: only a group's first sample is read as a whole
     // date-time, the others only for their day.
     void add(const QString& program, const QVariant& datum, int users);
+    // The same with the sample's day read already; `stamp` gives its whole moment and is
+    // called for a group's first sample only.
+    template <typename Stamp> void add(const QString& program, QDate day, int users, Stamp stamp)
+    {
+        if (!m_open || day != m_day || program != m_group.program) {
+            endGroup();
+            startGroup(program, day, stamp());
+        }
+        m_group.peak = std::max(m_group.peak, users);
+    }
     // Ends the last group; call once after the last sample.
     void finish();
 
 private:
-    void startGroup(const QString& program, QDate day, const QVariant& datum);
+    void startGroup(const QString& program, QDate day, const QDateTime& stamp);
     void endGroup();
 
     int m_minimum;

@@ -2,6 +2,7 @@
 
 #include "app/LicenseLogDates.h"
 #include "app/RefreshStatement.h"
+#include "app/SqliteRefreshRows.h"
 #include "platform/Error.h"
 
 #include <QSqlError>
@@ -54,6 +55,31 @@ void executePrepared(QSqlQuery& query, const QString& statement, const QVariantL
         fail(query);
 }
 
+class QueryRefreshRows final : public TRefreshRows
+{
+public:
+    QueryRefreshRows(const QSqlDatabase& database, const TRefreshStatement& statement)
+        : m_query(forwardOnlyQuery(database))
+    {
+        executePrepared(m_query, statement.text, statement.bindings);
+    }
+
+    void group(int minimum, const TSampleGrouper::Sink& sink) override
+    {
+        TSampleGrouper grouper(minimum, sink);
+        while (m_query.next()) {
+            grouper.add(m_query.value(ProgramColumn).toString(), m_query.value(DatumColumn),
+                        m_query.value(UsersColumn).toInt());
+        }
+        if (m_query.lastError().isValid())
+            fail(m_query);
+        grouper.finish();
+    }
+
+private:
+    QSqlQuery m_query;
+};
+
 } // namespace
 
 TSampleRange readDateRange(const QSqlDatabase& database)
@@ -77,24 +103,13 @@ QStringList readPrograms(const QSqlDatabase& database)
     return programs;
 }
 
-QSqlQuery openRefreshQuery(const QSqlDatabase& database, const TStatisticsSelection& selection)
+std::unique_ptr<TRefreshRows> openRefreshRows(const QSqlDatabase& database,
+                                              const TStatisticsSelection& selection)
 {
     const TRefreshStatement statement = buildRefreshStatement(selection);
-    QSqlQuery query = forwardOnlyQuery(database);
-    executePrepared(query, statement.text, statement.bindings);
-    return query;
-}
-
-void groupRefreshRows(QSqlQuery& query, int minimum, const TSampleGrouper::Sink& sink)
-{
-    TSampleGrouper grouper(minimum, sink);
-    while (query.next()) {
-        grouper.add(query.value(ProgramColumn).toString(), query.value(DatumColumn),
-                    query.value(UsersColumn).toInt());
-    }
-    if (query.lastError().isValid())
-        fail(query);
-    grouper.finish();
+    if (std::unique_ptr<TRefreshRows> rows = openSqliteRefreshRows(database, statement))
+        return rows;
+    return std::make_unique<QueryRefreshRows>(database, statement);
 }
 
 } // namespace qm::stats

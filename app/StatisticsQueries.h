@@ -8,6 +8,7 @@
 
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <memory>
 
 namespace qm::stats {
 
@@ -15,13 +16,24 @@ TSampleRange readDateRange(const QSqlDatabase& database);
 // The programs that have samples, in the database's order of their identifiers.
 QStringList readPrograms(const QSqlDatabase& database);
 
-// The refresh statement for the selection, executed: its rows are the selected samples,
-// ordered by program, moment and user count, readable once, forward.
-QSqlQuery openRefreshQuery(const QSqlDatabase& database, const TStatisticsSelection& selection);
+// The rows of the executed refresh statement: the selected samples, ordered by program,
+// moment and user count, readable once, forward.
+class TRefreshRows
+{
+public:
+    virtual ~TRefreshRows() = default;
+    // Streams the rows through the grouping and hands each group that reaches `minimum`
+    // to `sink`, in the order the groups end: programs ascending, days ascending within
+    // a program.
+    virtual void group(int minimum, const TSampleGrouper::Sink& sink) = 0;
+};
 
-// Streams the rows of an opened refresh query through the grouping and hands each
-// group that reaches `minimum` to `sink`, in the order the groups end: programs
-// ascending, days ascending within a program.
-void groupRefreshRows(QSqlQuery& query, int minimum, const TSampleGrouper::Sink& sink);
+// Executes the refresh statement for the selection. On an SQLite connection the rows
+// are read through the driver's own handle, sparing the per-value conversions of the
+// generic interface (most of the refresh's time over millions of samples); every other
+// driver goes through QSqlQuery. The statement, its bindings and the grouping are the
+// same either way.
+std::unique_ptr<TRefreshRows> openRefreshRows(const QSqlDatabase& database,
+                                              const TStatisticsSelection& selection);
 
 } // namespace qm::stats

@@ -33,12 +33,12 @@ void insertStatisticsRow(TVirtualTable& table, const TStatisticsGroup& group)
 void refreshStatisticsTable(const QSqlDatabase& database, const TStatisticsSelection& selection,
                             TVirtualTable& table)
 {
-    QSqlQuery query = openRefreshQuery(database, selection);
+    const std::unique_ptr<TRefreshRows> rows = openRefreshRows(database, selection);
     table.DisableControls();
     const auto enableControls = qScopeGuard([&table] { table.EnableControls(); });
     emptyStatisticsTable(table);
-    groupRefreshRows(query, selection.minimum,
-                     [&table](const TStatisticsGroup& group) { insertStatisticsRow(table, group); });
+    rows->group(selection.minimum,
+                [&table](const TStatisticsGroup& group) { insertStatisticsRow(table, group); });
 }
 
 } // namespace qm::stats
