@@ -7,6 +7,7 @@
 #include "services/ConnectionSetup.h"
 #include "services/QuellmarTools.h"
 #include "services/SettingsTable.h"
+#include "support/DataLinkBytes.h"
 #include "support/PostgresFixture.h"
 #include "support/ScriptedMessages.h"
 
@@ -17,17 +18,6 @@
 #include <unistd.h>
 
 namespace {
-
-QByteArray dataLinkBytes(const QString& initString)
-{
-    const QString text =
-        QStringLiteral("[oledb]\r\n; Everything after this line is an OLE DB initstring\r\n") + initString +
-        "\r\n";
-    QByteArray bytes("\xFF\xFE");
-    for (QChar c : text)
-        bytes.append(char(c.unicode() & 0xFF)).append(char(c.unicode() >> 8));
-    return bytes;
-}
 
 void writeFile(const QString& path, const QByteArray& bytes)
 {
@@ -101,7 +91,7 @@ private:
     void useDataLink(const QString& initString)
     {
         DataProviderFile = DataLinksDir + QStringLiteral("current.udl");
-        writeFile(DataProviderFile, dataLinkBytes(initString));
+        writeFile(DataProviderFile, windowsDataLinkBytes(initString));
     }
 
 private Q_SLOTS:
@@ -216,7 +206,7 @@ private Q_SLOTS:
         useDataLink(postgresLinkWithoutPassword());
         QVERIFY(SetupConnection(m_postgres->user, m_postgres->password));
         const QString first = ConnectionString;
-        writeFile(DataProviderFile, dataLinkBytes(sqliteLink()));
+        writeFile(DataProviderFile, windowsDataLinkBytes(sqliteLink()));
         CredentialDecoder = &m_decoder;
         QVERIFY(SetupConnection(QString(), QString()));
         QCOMPARE(ConnectionString, first);
@@ -226,7 +216,7 @@ private Q_SLOTS:
     void fileNameIsFoundInDataLinksDir()
     {
         writeFile(DataLinksDir + QStringLiteral("named.udl"),
-                  dataLinkBytes(QStringLiteral("Provider=X;Data Source=n")));
+                  windowsDataLinkBytes(QStringLiteral("Provider=X;Data Source=n")));
         DataProviderFile = QStringLiteral("named.udl");
         QVERIFY(SetupConnection(QString(), QString()));
         QCOMPARE(DataProviderFile, DataLinksDir + QStringLiteral("named.udl"));
@@ -236,7 +226,7 @@ private Q_SLOTS:
     void theOnlyDataLinkIsAdopted()
     {
         const QString only = DataLinksDir + QStringLiteral("sub/deeper/only.udl");
-        writeFile(only, dataLinkBytes(QStringLiteral("Provider=X;Data Source=only")));
+        writeFile(only, windowsDataLinkBytes(QStringLiteral("Provider=X;Data Source=only")));
         writeFile(DataLinksDir + QStringLiteral("notes.txt"), "x");
         DataProviderFile = QStringLiteral("missing.udl");
         QVERIFY(SetupConnection(QString(), QString()));
@@ -249,9 +239,9 @@ private Q_SLOTS:
     void severalDataLinksAskTheUser()
     {
         writeFile(DataLinksDir + QStringLiteral("a.udl"),
-                  dataLinkBytes(QStringLiteral("Provider=X;Data Source=a")));
+                  windowsDataLinkBytes(QStringLiteral("Provider=X;Data Source=a")));
         writeFile(DataLinksDir + QStringLiteral("b.udl"),
-                  dataLinkBytes(QStringLiteral("Provider=X;Data Source=b")));
+                  windowsDataLinkBytes(QStringLiteral("Provider=X;Data Source=b")));
         DataProviderFile = QStringLiteral("/nowhere/gone.udl");
         m_chooser.answer = QStringLiteral("b.udl");
         QVERIFY(SetupConnection(QString(), QString()));

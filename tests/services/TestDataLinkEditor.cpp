@@ -3,6 +3,7 @@
 // show; the connection test against the fixture's PostgreSQL server and an SQLite file;
 // and the program's command line.
 #include "services/datalink/DataLinkEditor.h"
+#include "support/DataLinkBytes.h"
 #include "support/PostgresFixture.h"
 #include "support/ScriptedMessages.h"
 
@@ -18,17 +19,6 @@
 #include <QTest>
 
 namespace {
-
-QByteArray windowsFile(const QString& initString)
-{
-    const QString text =
-        QStringLiteral("[oledb]\r\n; Everything after this line is an OLE DB initstring\r\n") + initString +
-        "\r\n";
-    QByteArray bytes("\xFF\xFE");
-    for (QChar c : text)
-        bytes.append(char(c.unicode() & 0xFF)).append(char(c.unicode() >> 8));
-    return bytes;
-}
 
 QByteArray readFile(const QString& path)
 {
@@ -79,13 +69,13 @@ private Q_SLOTS:
         QCOMPARE(m_messages.shown().first().text, QStringLiteral("Anslutningen lyckades."));
         editor.btnOK->click();
         QCOMPARE(editor.result(), int(QDialog::Accepted));
-        QCOMPARE(
-            readFile(file),
-            windowsFile(QStringLiteral("Provider=PostgreSQL;Data Source=%1:%2;Initial Catalog=%3;User ID=%4;"
-                                       "Password=%5;Persist Security Info=True")
-                            .arg(m_postgres->host)
-                            .arg(m_postgres->port)
-                            .arg(m_postgres->database, m_postgres->user, m_postgres->password)));
+        QCOMPARE(readFile(file),
+                 windowsDataLinkBytes(
+                     QStringLiteral("Provider=PostgreSQL;Data Source=%1:%2;Initial Catalog=%3;User ID=%4;"
+                                    "Password=%5;Persist Security Info=True")
+                         .arg(m_postgres->host)
+                         .arg(m_postgres->port)
+                         .arg(m_postgres->database, m_postgres->user, m_postgres->password)));
         const auto others = QFileDevice::ReadGroup | QFileDevice::ReadOther;
         QCOMPARE(QFile(file).permissions() & others, 0);
     }
@@ -108,7 +98,7 @@ private Q_SLOTS:
     void windowsFileKeepsWhatTheEditorDoesNotShow()
     {
         const QString file = path("windows.udl");
-        const TDataLinkFile original = TDataLinkFile::parse(windowsFile(
+        const TDataLinkFile original = TDataLinkFile::parse(windowsDataLinkBytes(
             QStringLiteral("Provider=SQLNCLI11.1;Password=\"p;w\";Persist Security Info=True;User ID=sa;"
                            "Initial Catalog=Quellmar;Data Source=SRV\\INST;Auto Translate=True;"
                            "Packet Size=4096;Workstation ID=PC-12")));
@@ -135,7 +125,7 @@ private Q_SLOTS:
     void unknownProviderIsKept()
     {
         const TDataLinkFile original = TDataLinkFile::parse(
-            windowsFile(QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=c:\\x.mdb")));
+            windowsDataLinkBytes(QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=c:\\x.mdb")));
         TfrmDataLinkEditor editor(path("jet.udl"), original);
         QCOMPARE(editor.cbProvider->currentText(), QStringLiteral("Microsoft.Jet.OLEDB.4.0"));
         QCOMPARE(editor.editedDataLink().connectionString(), original.connectionString());

@@ -3,26 +3,13 @@
 // damaged files ending in a clear error.
 #include "platform/Error.h"
 #include "services/DataLinkFile.h"
+#include "support/DataLinkBytes.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
 namespace {
-
-QByteArray utf16le(const QString& text, bool byteOrderMark = true)
-{
-    QByteArray bytes = byteOrderMark ? QByteArray("\xFF\xFE") : QByteArray();
-    for (QChar c : text)
-        bytes.append(char(c.unicode() & 0xFF)).append(char(c.unicode() >> 8));
-    return bytes;
-}
-
-QByteArray windowsFile(const QString& initString)
-{
-    return utf16le(QStringLiteral("[oledb]\r\n; Everything after this line is an OLE DB initstring\r\n") +
-                   initString + QStringLiteral("\r\n"));
-}
 
 const QString windowsInitString = QStringLiteral(
     "Provider=SQLOLEDB.1;Integrated Security=SSPI;Persist Security Info=False;Initial Catalog=Quellmar;"
@@ -66,14 +53,14 @@ private Q_SLOTS:
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(),
-                 windowsFile(QString::fromUtf8("Provider=SQLite;Data Source=/data/stat ÅÄÖ.db")));
+                 windowsDataLinkBytes(QString::fromUtf8("Provider=SQLite;Data Source=/data/stat ÅÄÖ.db")));
         QVERIFY(isOwnerOnly(file.permissions()));
     }
 
     void rewriteKeepsModeAndReplacesContent()
     {
         const QString path = m_folder.filePath(QStringLiteral("shared.udl"));
-        writeFile(path, windowsFile(QStringLiteral("Provider=SQLite;Data Source=a")));
+        writeFile(path, windowsDataLinkBytes(QStringLiteral("Provider=SQLite;Data Source=a")));
         QFile::setPermissions(path,
                               QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther);
         TDataLinkFile dataLink = TDataLinkFile::read(path);
@@ -85,7 +72,7 @@ private Q_SLOTS:
 
     void keepsPropertiesItDoesNotShow()
     {
-        TDataLinkFile dataLink = TDataLinkFile::parse(windowsFile(windowsInitString));
+        TDataLinkFile dataLink = TDataLinkFile::parse(windowsDataLinkBytes(windowsInitString));
         QCOMPARE(dataLink.connectionString(), windowsInitString);
         dataLink.properties().setValue(QStringLiteral("Initial Catalog"), QStringLiteral("Other"));
         QString expected = windowsInitString;
@@ -97,7 +84,7 @@ private Q_SLOTS:
     void providerComesFirst()
     {
         TDataLinkFile dataLink =
-            TDataLinkFile::parse(windowsFile(QStringLiteral("Provider=SQLite;Data Source=x")));
+            TDataLinkFile::parse(windowsDataLinkBytes(QStringLiteral("Provider=SQLite;Data Source=x")));
         dataLink.properties().remove(u"Provider");
         dataLink.properties().setValue(QStringLiteral("Provider"), QStringLiteral("PostgreSQL"));
         QCOMPARE(dataLink.connectionString(), QStringLiteral("Provider=PostgreSQL;Data Source=x"));
@@ -128,10 +115,11 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("bytes");
         QTest::newRow("not INI") << QByteArray("\x89PNG\r\n\x1a\n binary");
         QTest::newRow("no [oledb]") << QByteArray("[other]\nProvider=SQLite\n");
-        QTest::newRow("no Provider line") << windowsFile(QStringLiteral("Data Source=x"));
+        QTest::newRow("no Provider line") << windowsDataLinkBytes(QStringLiteral("Data Source=x"));
         QTest::newRow("UTF-16 without byte-order mark")
-            << utf16le(QStringLiteral("[oledb]\r\nProvider=SQLite;Data Source=x\r\n"), false);
-        QTest::newRow("unterminated quote") << windowsFile(QStringLiteral("Provider=SQLite;Password=\"abc"));
+            << utf16leBytes(QStringLiteral("[oledb]\r\nProvider=SQLite;Data Source=x\r\n"), false);
+        QTest::newRow("unterminated quote")
+            << windowsDataLinkBytes(QStringLiteral("Provider=SQLite;Password=\"abc"));
         QTest::newRow("huge") << QByteArray(2 * 1024 * 1024, 'a');
     }
 
@@ -144,7 +132,7 @@ private Q_SLOTS:
     void unknownProviderIsKept()
     {
         const TDataLinkFile dataLink = TDataLinkFile::parse(
-            windowsFile(QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=c:\\x.mdb")));
+            windowsDataLinkBytes(QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=c:\\x.mdb")));
         QCOMPARE(dataLink.properties().value(u"Provider"), QStringLiteral("Microsoft.Jet.OLEDB.4.0"));
     }
 
@@ -156,7 +144,7 @@ private Q_SLOTS:
         const QString initString = QStringLiteral("Provider=SQLite;Workstation ID=") + longValue +
                                    QStringLiteral(";Data Source=server.example.com");
         const QString path = m_folder.filePath(QStringLiteral("long.udl"));
-        writeFile(path, windowsFile(initString));
+        writeFile(path, windowsDataLinkBytes(initString));
         QCOMPARE(ReadDataLinkConnectionString(path), initString);
         QCOMPARE(TDataLinkFile::read(path).properties().value(u"Data Source"),
                  QStringLiteral("server.example.com"));
@@ -166,11 +154,11 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("Windows file") << windowsFile(windowsInitString) << windowsInitString;
+        QTest::newRow("Windows file") << windowsDataLinkBytes(windowsInitString) << windowsInitString;
         QTest::newRow("empty") << QByteArray() << "Provider=";
         QTest::newRow("no [oledb]") << QByteArray("[x]\nProvider=SQLite\n") << "Provider=";
         QTest::newRow("UTF-16 without byte-order mark")
-            << utf16le(QStringLiteral("[oledb]\r\nProvider=SQLite\r\n"), false) << "Provider=";
+            << utf16leBytes(QStringLiteral("[oledb]\r\nProvider=SQLite\r\n"), false) << "Provider=";
     }
 
     void readConnectionStringOfMissingOrDamagedFiles()
@@ -187,7 +175,7 @@ private Q_SLOTS:
     // Every prefix of a valid file is read or refused with qm::Error, never anything worse.
     void truncationSweep()
     {
-        const QByteArray bytes = windowsFile(windowsInitString);
+        const QByteArray bytes = windowsDataLinkBytes(windowsInitString);
         for (qsizetype length = 0; length < bytes.size(); ++length) {
             try {
                 TDataLinkFile::parse(bytes.left(length));
