@@ -8,7 +8,7 @@
 //
 // A connection attempt gives up after "Connect Timeout" seconds (15 when the string
 // names none) and a statement after 30 seconds, so a server that never answers does not
-// hang the tool. Passwords reach the driver only; error texts never carry them.
+// hang the tool. Passwords go to the driver only: no text this layer makes holds one.
 #pragma once
 
 #include <QSqlDatabase>
