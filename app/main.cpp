@@ -1,22 +1,65 @@
-// The program body: the toolkit, the application's title and message boxes, and the main
-// window, which runs until it is closed.
+// The program body: the shared services' unit start-up, the toolkit, the application's
+// name and message boxes, and the main window, which runs until it is closed.
+//
+// One environment variable exists as a measuring aid for the start-up benchmark and
+// changes nothing when unset:
+//   QM_EXIT_WHEN_SHOWN=1  the program ends as soon as its main window has been shown
+//                         and painted once.
+#include "app/QuitWhenExposed.h"
 #include "app/UQMConcurrentUsers.h"
+#include "services/ProgressClient.h"
 #include "services/gui/WidgetMessagePresenter.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+
+namespace {
+
+// Installs the first of the translation files that loads, if any does.
+void installFirstTranslation(QApplication& application, const QStringList& files)
+{
+    auto* translator = new QTranslator(&application);
+    for (const QString& file : files) {
+        if (translator->load(file)) {
+            QCoreApplication::installTranslator(translator);
+            return;
+        }
+    }
+    delete translator;
+}
+
+// On a Swedish system the standard dialogs speak Swedish: Qt's own texts where the
+// system has them, and ours for the dialog buttons, installed last so they win.
+void installSwedishTranslations(QApplication& application)
+{
+    if (QLocale::system().language() != QLocale::Swedish)
+        return;
+    const QString qtFolder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    installFirstTranslation(application,
+                            {qtFolder + QStringLiteral("/qt_sv"), qtFolder + QStringLiteral("/qtbase_sv")});
+    installFirstTranslation(application, {QStringLiteral(":/translations/qmconcurrentusers_sv")});
+}
+
+} // namespace
 
 int main(int argc, char* argv[])
 {
     QApplication application(argc, argv);
-    QGuiApplication::setApplicationDisplayName(QStringLiteral("Quellmar Samtidiga användare Admin"));
+    // The name the task bar shows. Not the display name: Qt would append that to every
+    // window title, and the main window's caption must stay as it is.
+    QApplication::setApplicationName(QStringLiteral("Quellmar Samtidiga användare Admin"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("qmconcurrentusers"));
+    installSwedishTranslations(application);
     TWidgetMessagePresenter messages;
     SetMessagePresenter(&messages);
-
-    // The shared services' unit start-up goes here, before the window, and their
-    // shut-down after the loop.
+    const TQuellmarToolsUnit toolsUnit;
 
     TfrmQMConcurrentUsersMain window;
     window.show();
+    if (qEnvironmentVariableIntValue("QM_EXIT_WHEN_SHOWN") == 1)
+        QuitWhenExposed(window);
     const int status = application.exec();
     SetMessagePresenter(nullptr);
     return status;
