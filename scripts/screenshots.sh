@@ -1,0 +1,24 @@
+#!/bin/sh
+# Takes the README's screenshots from the real windows: builds qmscreenshots and runs it in
+# a private Xvfb display, which writes docs/screenshots/*.png. The demo database, settings
+# and data links live in a temporary folder, so the user's own are never read or changed.
+#   scripts/screenshots.sh            builds in build/
+#   QM_BUILD_DIR=build-x scripts/screenshots.sh
+set -eu
+cd "$(dirname "$0")/.."
+root="$PWD"
+build="$root/${QM_BUILD_DIR:-build}"
+cmake -S "$root" -B "$build" -G Ninja -DQM_WERROR=ON >/dev/null
+cmake --build "$build" -j2 --target qmscreenshots
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT INT TERM
+for folder in home config etc-xdg data tmp runtime; do
+    mkdir -p "$work/$folder"
+done
+chmod 700 "$work/runtime"
+# The settings branch follows the start folder, as in scripts/run.sh.
+cd "$work"
+env HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_CONFIG_DIRS="$work/etc-xdg" \
+    XDG_DATA_HOME="$work/data" TMPDIR="$work/tmp" XDG_RUNTIME_DIR="$work/runtime" \
+    LANG=sv_SE.UTF-8 LC_ALL=sv_SE.UTF-8 QT_QPA_PLATFORM=xcb \
+    xvfb-run -a -s "-screen 0 1280x800x24" "$build/bin/qmscreenshots" "$root/docs/screenshots"

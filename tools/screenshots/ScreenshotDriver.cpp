@@ -1,0 +1,202 @@
+// qmscreenshots FOLDER: shows the tool's real windows one after another and saves what the
+// X server displays of each as a PNG in FOLDER, for the README. Run it through
+// scripts/screenshots.sh, which gives it an X server (Xvfb) and private settings folders.
+//
+// The statistics shots come from the demo database, connected and refreshed through the
+// main window's own buttons. Modal dialogs are shown without their modal loop, which would
+// wait for a user.
+#include "app/DemoDatabase.h"
+#include "app/FileDialogs.h"
+#include "app/RadioGroup.h"
+#include "app/UQMConcurrentUsers.h"
+#include "progress/ProgressClock.h"
+#include "progress/ProgressCommandLine.h"
+#include "progress/UProgressMain.h"
+#include "services/DataLinkFile.h"
+#include "services/QuellmarTools.h"
+#include "services/datalink/DataLinkEditor.h"
+#include "services/gui/DataProviders.h"
+#include "services/gui/WidgetMessagePresenter.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDateEdit>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QScreen>
+#include <QTabWidget>
+#include <QTextStream>
+#include <QWindow>
+
+namespace {
+
+constexpr int settleMs = 400;
+constexpr int exposeTimeoutMs = 5000;
+// The shots show the last four weeks of the demo database for three of its programs.
+constexpr int shownProgramCount = 3;
+constexpr int shownDays = 28;
+
+// Runs the event loop for a while, so layouts, paints and the chart have settled.
+void settle(int milliseconds = settleMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < milliseconds)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+void showAndWait(QWidget& window)
+{
+    window.show();
+    QElapsedTimer timer;
+    timer.start();
+    while (!(window.windowHandle() && window.windowHandle()->isExposed()) &&
+           timer.elapsed() < exposeTimeoutMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    window.raise();
+    settle();
+}
+
+// What the X server shows of the window, as a user would see it.
+void saveShot(QWidget& window, const QString& folder, const QString& name)
+{
+    const QPixmap shot = window.screen()->grabWindow(window.winId());
+    const QString path = folder + u'/' + name + QStringLiteral(".png");
+    if (shot.isNull() || !shot.save(path))
+        qFatal("could not save %s", qPrintable(path));
+    QTextStream(stdout) << path << '\n';
+}
+
+template <class T> T& component(QObject& owner, const char* name)
+{
+    auto* found = owner.findChild<T*>(QLatin1String(name));
+    if (!found)
+        qFatal("no component %s", name);
+    return *found;
+}
+
+QString installDemo(const QString& folder)
+{
+    InitPaths();
+    const QString database = folder + QStringLiteral("/licenselogg.sqlite");
+    qm::stats::createDemoDatabase(database);
+    return qm::stats::installDemoDataLink(database, QStringLiteral("Demo"));
+}
+
+// Answers every file dialog with the same file.
+class TFixedFileDialogs final : public TFileDialogPresenter
+{
+public:
+    explicit TFixedFileDialogs(QString path) : m_path(std::move(path)) {}
+    QString SaveFileName(QWidget*, const TFileDialogRequest&) override { return m_path; }
+    QString OpenFileName(QWidget*, const TFileDialogRequest&) override { return m_path; }
+
+private:
+    QString m_path;
+};
+
+void showStatistics(TfrmQMConcurrentUsersMain& window, const char* resultPage)
+{
+    auto& pages = component<QTabWidget>(window, "PageControl1");
+    pages.setCurrentWidget(&component<QWidget>(window, "TabSheet2"));
+    auto& results = component<QTabWidget>(window, "PageControl2");
+    results.setCurrentWidget(&component<QWidget>(window, resultPage));
+    settle();
+}
+
+void connectAndRefresh(TfrmQMConcurrentUsersMain& window)
+{
+    component<QAbstractButton>(window, "BitBtn2").click();
+    auto& programs = component<QListWidget>(window, "CheckListBox1");
+    for (int i = 0; i < std::min(shownProgramCount, programs.count()); ++i)
+        programs.item(i)->setCheckState(Qt::Checked);
+    const QDate last = component<QDateEdit>(window, "DateTimePicker2").date();
+    component<QDateEdit>(window, "DateTimePicker1").setDate(last.addDays(-shownDays));
+    component<QAbstractButton>(window, "BitBtn4").click();
+}
+
+// The customer's road: connect, refresh, grid and chart; then the statistics data file is
+// written for the vendor's road.
+void shootCustomerRoad(const QString& folder)
+{
+    TfrmQMConcurrentUsersMain window;
+    showAndWait(window);
+    saveShot(window, folder, QStringLiteral("main-window"));
+    connectAndRefresh(window);
+    showStatistics(window, "TabSheet3");
+    saveShot(window, folder, QStringLiteral("statistics-grid"));
+    showStatistics(window, "TabSheet4");
+    saveShot(window, folder, QStringLiteral("statistics-chart"));
+    component<QAbstractButton>(window, "BitBtn1").click();
+}
+
+// The vendor's road: a fresh window reads the customer's file, without a database.
+void shootVendorRoad(const QString& folder)
+{
+    TfrmQMConcurrentUsersMain window;
+    showAndWait(window);
+    component<TRadioGroup>(window, "RadioGroup1").Item(1)->click();
+    component<QAbstractButton>(window, "BitBtn6").click();
+    showStatistics(window, "TabSheet3");
+    saveShot(window, folder, QStringLiteral("customer-file"));
+}
+
+void shootDataProviders(const QString& folder)
+{
+    TfrmDataProviders dialog;
+    dialog.IniTextPosision = QStringLiteral("DefaultDataProvider");
+    showAndWait(dialog);
+    // Without a window manager the dialog is never activated, which is when it reads the list.
+    dialog.FormActivate();
+    settle();
+    saveShot(dialog, folder, QStringLiteral("data-providers"));
+}
+
+void shootDataLinkEditor(const QString& folder, const QString& dataLink)
+{
+    TfrmDataLinkEditor editor(dataLink, TDataLinkFile::read(dataLink));
+    showAndWait(editor);
+    saveShot(editor, folder, QStringLiteral("data-link-editor"));
+}
+
+void shootProgressWindow(const QString& folder)
+{
+    TSystemClock clock;
+    TProgressFormG3 progress(clock,
+                             ProgressCommandLine(QStringLiteral("Ansluter till databasen"),
+                                                 QString::fromUtf8("Ansluter till databasen, vänta..."), 0,
+                                                 0),
+                             nullptr);
+    progress.ProgressBar1->setValue(40);
+    showAndWait(progress);
+    saveShot(progress, folder, QStringLiteral("progress-window"));
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QApplication application(argc, argv);
+    const QStringList args = QCoreApplication::arguments().mid(1);
+    if (args.size() != 1) {
+        QTextStream(stderr) << "Usage: qmscreenshots FOLDER\n";
+        return 2;
+    }
+    const QString folder = QDir(args.first()).absolutePath();
+    QDir().mkpath(folder);
+    TWidgetMessagePresenter messages;
+    SetMessagePresenter(&messages);
+    const QString dataLink = installDemo(QDir::currentPath());
+    TFixedFileDialogs fileDialogs(QDir::currentPath() + QStringLiteral("/qmconcurrentusers.qmz"));
+    SetFileDialogPresenter(&fileDialogs);
+    shootCustomerRoad(folder);
+    shootVendorRoad(folder);
+    shootDataProviders(folder);
+    shootDataLinkEditor(folder, dataLink);
+    shootProgressWindow(folder);
+    SetFileDialogPresenter(nullptr);
+    SetMessagePresenter(nullptr);
+    return 0;
+}
