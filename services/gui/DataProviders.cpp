@@ -207,6 +207,14 @@ bool TfrmDataProviders::event(QEvent* event)
     return QDialog::event(event);
 }
 
+// Where the window system activates a window only later, or never (offscreen), the list
+// is filled when the dialog appears as well.
+void TfrmDataProviders::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    FormActivate();
+}
+
 QString TfrmDataProviders::defaultFileName() const
 {
     return FileNamePart(ReadSetting(dataProviderSection, IniTextPosision));

@@ -77,6 +77,7 @@ public Q_SLOTS:
 
 protected:
     bool event(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void buildPanel2();

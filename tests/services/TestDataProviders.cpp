@@ -330,7 +330,6 @@ private Q_SLOTS:
                     auto* dialog = qobject_cast<TfrmDataProviders*>(window);
                     if (!dialog || !dialog->isVisible())
                         continue;
-                    dialog->FormActivate(); // the window manager's activation may come later
                     if (entry)
                         dialog->ListBox1->setCurrentItem(
                             dialog->ListBox1->findItems(QString::fromLatin1(entry), Qt::MatchExactly)
