@@ -24,6 +24,18 @@ QString testRoot()
     qFatal("%s: %s", qPrintable(what), qPrintable(error.text()));
 }
 
+// A connection to the server's own database, from which test databases are made.
+QSqlDatabase addPostgres(const QString& connectionName, const PostgresServer& server)
+{
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connectionName);
+    db.setHostName(server.host);
+    db.setPort(server.port);
+    db.setUserName(server.user);
+    db.setPassword(server.password);
+    db.setDatabaseName(server.database);
+    return db;
+}
+
 } // namespace
 
 LicenseLogDatabase::LicenseLogDatabase()
@@ -153,12 +165,7 @@ void LicenseLogDatabase::openPostgres()
     if (!server)
         qFatal("the PostgreSQL fixture is not running");
     m_postgresDatabase = QStringLiteral("licenselogg_%1").arg(QCoreApplication::applicationPid());
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_connectionName);
-    db.setHostName(server->host);
-    db.setPort(server->port);
-    db.setUserName(server->user);
-    db.setPassword(server->password);
-    db.setDatabaseName(server->database);
+    QSqlDatabase db = addPostgres(m_connectionName, *server);
     if (!db.open())
         failWith(QStringLiteral("open PostgreSQL"), db.lastError());
     execute(QStringLiteral("DROP DATABASE IF EXISTS ") + m_postgresDatabase);
@@ -177,13 +184,7 @@ void LicenseLogDatabase::openPostgres()
 
 void LicenseLogDatabase::dropPostgresDatabase()
 {
-    QSqlDatabase db =
-        QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_connectionName + QStringLiteral("-drop"));
-    db.setHostName(m_administration.host);
-    db.setPort(m_administration.port);
-    db.setUserName(m_administration.user);
-    db.setPassword(m_administration.password);
-    db.setDatabaseName(m_administration.database);
+    QSqlDatabase db = addPostgres(m_connectionName + QStringLiteral("-drop"), m_administration);
     if (db.open())
         QSqlQuery(db).exec(QStringLiteral("DROP DATABASE IF EXISTS ") + m_postgresDatabase);
 }
