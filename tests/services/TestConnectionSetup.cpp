@@ -3,6 +3,7 @@
 // PostgreSQL server) and its fallback from the settings, the settling of the data
 // provider with FindFiles, and the messages the user sees.
 #include "platform/DatabaseDriver.h"
+#include "platform/Error.h"
 #include "platform/OleDbConnectionString.h"
 #include "services/ConnectionSetup.h"
 #include "services/QuellmarTools.h"
@@ -31,10 +32,13 @@ class TRecordingChooser final : public TDataProviderChooser
 {
 public:
     QString answer;
+    QString failure;
     QStringList asked;
     QString Choose(const QString& valueName) override
     {
         asked.append(valueName);
+        if (!failure.isEmpty())
+            throw qm::Error(failure);
         return answer;
     }
 };
@@ -118,6 +122,7 @@ private Q_SLOTS:
         CredentialDecoder = nullptr;
         m_decoder.calls = 0;
         m_chooser.asked.clear();
+        m_chooser.failure.clear();
         m_messages.clear();
         QDir(DataLinksDir).removeRecursively();
         QDir().mkpath(DataLinksDir);
@@ -266,6 +271,17 @@ private Q_SLOTS:
         SetDataProviderChooser(&m_chooser);
         QCOMPARE(DataProviderFile, DataLinksDir + QStringLiteral("gone.udl"));
         QCOMPARE(ConnectionString, QStringLiteral("Provider=;User ID=dbgast;Password=vakt"));
+    }
+
+    void failureIsShownAndReported()
+    {
+        DataProviderFile = QStringLiteral("/nowhere/gone.udl");
+        m_chooser.failure = QStringLiteral("dialogen gick inte att visa");
+        QVERIFY(!SetupConnection(QString(), QString()));
+        QCOMPARE(m_messages.shown().size(), 2);
+        QCOMPARE(m_messages.shown().last().text,
+                 QString::fromUtf8("Det gick inte att hämta användarnamn och lösenord till databasen!\r\r"
+                                   "dialogen gick inte att visa"));
     }
 
     void findFilesStopsAFolderAtItsFirstMatch()
