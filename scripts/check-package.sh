@@ -36,6 +36,8 @@ for package in libqt6sql6-sqlite libqt6sql6-psql libqt6sql6-odbc unixodbc xdg-ut
     libqt6widgets6 libqt6charts6 libqt6network6 libqt6sql6 zlib1g; do
     echo "$depends" | grep -Eq "(^|, )$package( |,|$)" || fail "Depends lacks $package"
 done
+# apt accepts the package and finds every dependency installed or installable.
+apt-get install --simulate -q "$deb" >/dev/null || fail "apt would not install the package"
 if command -v desktop-file-validate >/dev/null; then
     desktop-file-validate "$root"/usr/share/applications/*.desktop || fail "desktop entries are not valid"
 fi
