@@ -110,8 +110,15 @@ void DriveRunningProgram(const QString& window, const QString& caption, const QS
 void StartProgressApp(const QString& caption, const QString& status, qint64 bitmapSize)
 {
     // An argument list, so the texts reach the program as they are, whatever they hold.
-    QProcess::startDetached(ProgressAppPath,
-                            ProgressCommandLine(caption, status, bitmapSize, ApplicationWindowHandle()));
+    // The program outlives this one, so it holds none of the tool's standard streams:
+    // whoever reads the tool's output would otherwise wait for the program to end.
+    QProcess program;
+    program.setProgram(ProgressAppPath);
+    program.setArguments(ProgressCommandLine(caption, status, bitmapSize, ApplicationWindowHandle()));
+    program.setStandardInputFile(QProcess::nullDevice());
+    program.setStandardOutputFile(QProcess::nullDevice());
+    program.setStandardErrorFile(QProcess::nullDevice());
+    program.startDetached();
 }
 
 } // namespace
