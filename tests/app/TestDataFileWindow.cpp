@@ -1,7 +1,6 @@
 // The main window's data file and mail buttons under the offscreen platform: the dialogs
 // answered in advance, the real archive, and a recording mail client put in place
 // through $MAILER behind the real xdg-email.
-#include "app/FileDialogs.h"
 #include "app/QMVirtualTable.h"
 #include "app/RadioGroup.h"
 #include "app/StatisticsDataFile.h"
@@ -9,6 +8,7 @@
 #include "mail/MailRecorder.h"
 #include "platform/RegionalSettings.h"
 #include "services/QuellmarTools.h"
+#include "support/ScriptedFileDialogs.h"
 #include "support/ScriptedMessages.h"
 
 #include <QAbstractButton>
@@ -24,30 +24,6 @@
 using namespace qm::stats;
 
 namespace {
-
-// Answers the file dialogs from a queue (an empty answer cancels) and keeps each request.
-class ScriptedFileDialogs final : public TFileDialogPresenter
-{
-public:
-    ScriptedFileDialogs() { SetFileDialogPresenter(this); }
-    ~ScriptedFileDialogs() override { SetFileDialogPresenter(nullptr); }
-
-    void answer(const QString& path) { m_answers.append(path); }
-    const QList<TFileDialogRequest>& requests() const { return m_requests; }
-
-    QString SaveFileName(QWidget*, const TFileDialogRequest& request) override { return next(request); }
-    QString OpenFileName(QWidget*, const TFileDialogRequest& request) override { return next(request); }
-
-private:
-    QString next(const TFileDialogRequest& request)
-    {
-        m_requests.append(request);
-        return m_answers.isEmpty() ? QString() : m_answers.takeFirst();
-    }
-
-    QList<QString> m_answers;
-    QList<TFileDialogRequest> m_requests;
-};
 
 QDateTime at(int y, int m, int d, int h = 0)
 {
