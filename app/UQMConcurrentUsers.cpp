@@ -3,10 +3,10 @@
 #include "app/BusyCursor.h"
 #include "app/ButtonPictures.h"
 #include "app/FileDialogs.h"
+#include "app/ProgramList.h"
 #include "app/QMVirtualTable.h"
 #include "app/RadioGroup.h"
 #include "app/ResultMail.h"
-#include "app/ProgramList.h"
 #include "app/StatisticsChart.h"
 #include "app/StatisticsDataFile.h"
 #include "app/StatisticsSession.h"
@@ -14,8 +14,9 @@
 #include "app/VirtualTableModel.h"
 #include "platform/Error.h"
 #include "platform/RegionalSettings.h"
-#include "services/MessageDialogs.h"
 #include "services/ConnectionSetup.h"
+#include "services/DataLinkFile.h"
+#include "services/MessageDialogs.h"
 #include "services/ProgressClient.h"
 #include "services/QuellmarTools.h"
 #include "services/gui/DataProviders.h"
@@ -134,9 +135,9 @@ void TfrmQMConcurrentUsersMain::FormCreate()
     if (!QFileInfo(DataProviderFile).isFile())
         DataProviderFile = DataLinksDir + defaultProvider;
     if (QFileInfo(DataProviderFile).isFile()) {
-        ConnectionString =
-            QStringLiteral("Provider=") +
-            ReadIniString(DataProviderFile, QStringLiteral("oledb"), QStringLiteral("Provider"));
+        // The whole provider line, as connecting reads it: a long connection string is
+        // not cut at an INI reader's 255 characters.
+        ConnectionString = ReadDataLinkConnectionString(DataProviderFile);
         lblDataProvider->setText(QFileInfo(DataProviderFile).fileName());
     }
     PageControl1->setTabVisible(PageControl1->indexOf(TabSheet2), false);
@@ -160,7 +161,8 @@ void TfrmQMConcurrentUsersMain::BitBtn3Click()
 void TfrmQMConcurrentUsersMain::BitBtn2Click()
 {
     std::optional<TBusyCursor> busy(std::in_place);
-    ShowProgress(QStringLiteral("Ansluter till databasen"), QStringLiteral("Ansluter till databasen, vänta..."), 0);
+    ShowProgress(QStringLiteral("Ansluter till databasen"),
+                 QStringLiteral("Ansluter till databasen, vänta..."), 0);
     if (!SetupConnection(UserName->text(), Password->text())) {
         busy.reset();
         HideProgress();
@@ -205,7 +207,8 @@ void TfrmQMConcurrentUsersMain::Button7Click()
 void TfrmQMConcurrentUsersMain::BitBtn4Click()
 {
     std::optional<TBusyCursor> busy(std::in_place);
-    ShowProgress(QStringLiteral("Uppdaterar statistiken"), QStringLiteral("Uppdaterar statistiken, vänta..."), 1);
+    ShowProgress(QStringLiteral("Uppdaterar statistiken"), QStringLiteral("Uppdaterar statistiken, vänta..."),
+                 1);
     std::optional<QString> failure;
     try {
         const qm::stats::TStatisticsSelection selection{qm::stats::checkedPrograms(*CheckListBox1),
