@@ -7,7 +7,9 @@
 //                         and painted once.
 #include "app/QuitWhenExposed.h"
 #include "app/UQMConcurrentUsers.h"
+#include "services/ConnectionSetup.h"
 #include "services/ProgressClient.h"
+#include "services/gui/DataProviders.h"
 #include "services/gui/WidgetMessagePresenter.h"
 
 #include <QApplication>
@@ -54,6 +56,9 @@ int main(int argc, char* argv[])
     installSwedishTranslations(application);
     TWidgetMessagePresenter messages;
     SetMessagePresenter(&messages);
+    // Connecting without a usable default data provider asks the user in the dialog.
+    TWidgetDataProviderChooser dataProviders;
+    SetDataProviderChooser(&dataProviders);
     const TQuellmarToolsUnit toolsUnit;
 
     TfrmQMConcurrentUsersMain window;
@@ -61,6 +66,7 @@ int main(int argc, char* argv[])
     if (qEnvironmentVariableIntValue("QM_EXIT_WHEN_SHOWN") == 1)
         QuitWhenExposed(window);
     const int status = application.exec();
+    SetDataProviderChooser(nullptr);
     SetMessagePresenter(nullptr);
     return status;
 }
