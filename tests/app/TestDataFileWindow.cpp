@@ -66,10 +66,7 @@ private Q_SLOTS:
 private:
     template <class T = QWidget> T* component(const char* name)
     {
-        T* found = m_window->findChild<T*>(QLatin1String(name));
-        if (!found)
-            qFatal("no component %s", name);
-        return found;
+        return findComponent<T>(m_window.get(), name);
     }
     TQMVirtualTable& table() { return *component<TQMVirtualTable>("QMVirtualTable1"); }
     QString path(const char* name) const { return m_folder->filePath(QLatin1String(name)); }
@@ -338,3 +335,4 @@ void TestDataFileWindow::mailWithoutTemporaryFolderOpensNoMail()
 
 QTEST_MAIN(TestDataFileWindow)
 #include "TestDataFileWindow.moc"
+#include "support/Components.h"

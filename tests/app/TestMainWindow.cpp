@@ -100,10 +100,7 @@ private slots:
 private:
     template <class T = QWidget> T* component(const char* name)
     {
-        T* found = m_window->findChild<T*>(QLatin1String(name));
-        if (!found)
-            qFatal("no component %s", name);
-        return found;
+        return findComponent<T>(m_window.get(), name);
     }
 
     std::unique_ptr<ScriptedMessages> m_messages;
@@ -353,3 +350,4 @@ void TestMainWindow::folderFailureStillOpens()
 
 QTEST_MAIN(TestMainWindow)
 #include "TestMainWindow.moc"
+#include "support/Components.h"

@@ -14,6 +14,7 @@
 #include "services/ProgressClient.h"
 #include "services/QuellmarTools.h"
 #include "services/gui/DataProviders.h"
+#include "support/Components.h"
 #include "support/ScriptedFileDialogs.h"
 #include "support/ScriptedMessages.h"
 
@@ -40,14 +41,6 @@ const QList<LicenseSample> samples{
 };
 
 const QString progressWindowClass = QStringLiteral("TProgressFormG3");
-
-template <class T> T* component(QObject* owner, const char* name)
-{
-    auto* found = owner->findChild<T*>(QLatin1String(name));
-    if (!found)
-        qFatal("no component %s", name);
-    return found;
-}
 
 QStringList gridRows(const QTableView* grid)
 {
@@ -107,7 +100,7 @@ void TestRoadsEndToEnd::customerSiteThenVendor()
     auto toolsUnit = std::make_unique<TQuellmarToolsUnit>();
     auto window = std::make_unique<TfrmQMConcurrentUsersMain>();
     window->show();
-    QCOMPARE(component<QLabel>(window.get(), "lblDataProvider")->text(), QStringLiteral("(ingen vald)"));
+    QCOMPARE(findComponent<QLabel>(window.get(), "lblDataProvider")->text(), QStringLiteral("(ingen vald)"));
 
     // A data link to the customer's database waits in the data links folder.
     QVERIFY(QDir().mkpath(DataLinksDir));
@@ -116,35 +109,35 @@ void TestRoadsEndToEnd::customerSiteThenVendor()
     dataLink.write(DataLinksDir + QStringLiteral("Kund.udl"));
 
     chooseInDataProviderDialog(QStringLiteral("Kund.udl"));
-    component<QAbstractButton>(window.get(), "BitBtn3")->click();
-    QCOMPARE(component<QLabel>(window.get(), "lblDataProvider")->text(), QStringLiteral("Kund.udl"));
+    findComponent<QAbstractButton>(window.get(), "BitBtn3")->click();
+    QCOMPARE(findComponent<QLabel>(window.get(), "lblDataProvider")->text(), QStringLiteral("Kund.udl"));
 
-    component<QAbstractButton>(window.get(), "BitBtn2")->click();
+    findComponent<QAbstractButton>(window.get(), "BitBtn2")->click();
     QVERIFY2(messages.shown().isEmpty(), qPrintable(messages.shown().value(0).text));
     // The connect started the progress program, which now waits hidden.
     QTRY_VERIFY(!qm::platform::findWindow(progressWindowClass).isEmpty());
     QVERIFY(QFile::exists(progressTrace));
-    auto* pages = component<QTabWidget>(window.get(), "PageControl1");
-    QVERIFY(pages->isTabVisible(pages->indexOf(component<QWidget>(window.get(), "TabSheet2"))));
+    auto* pages = findComponent<QTabWidget>(window.get(), "PageControl1");
+    QVERIFY(pages->isTabVisible(pages->indexOf(findComponent<QWidget>(window.get(), "TabSheet2"))));
 
-    auto* programs = component<QListWidget>(window.get(), "CheckListBox1");
+    auto* programs = findComponent<QListWidget>(window.get(), "CheckListBox1");
     QCOMPARE(programs->count(), 3);
     for (const QString& program : {QStringLiteral("ALFA"), QStringLiteral("GAMMA")})
         programs->findItems(program, Qt::MatchExactly).first()->setCheckState(Qt::Checked);
-    component<QAbstractButton>(window.get(), "BitBtn4")->click();
+    findComponent<QAbstractButton>(window.get(), "BitBtn4")->click();
     QVERIFY(messages.shown().isEmpty());
-    const QStringList refreshed = gridRows(component<QTableView>(window.get(), "wwDBGrid1"));
+    const QStringList refreshed = gridRows(findComponent<QTableView>(window.get(), "wwDBGrid1"));
     QCOMPARE(refreshed.size(), 3);
     QVERIFY2(refreshed.first().startsWith(QStringLiteral("GAMMA|")), qPrintable(refreshed.first()));
-    QCOMPARE(component<QLabel>(window.get(), "Label8")->text(), QStringLiteral("3"));
+    QCOMPARE(findComponent<QLabel>(window.get(), "Label8")->text(), QStringLiteral("3"));
 
     const QString dataFile = work.filePath(QStringLiteral("kund.qmz"));
     fileDialogs.answer(dataFile);
-    component<QAbstractButton>(window.get(), "BitBtn1")->click();
+    findComponent<QAbstractButton>(window.get(), "BitBtn1")->click();
     QVERIFY(messages.shown().isEmpty());
     QVERIFY(QFile::exists(dataFile));
 
-    component<QAbstractButton>(window.get(), "BitBtn5")->click();
+    findComponent<QAbstractButton>(window.get(), "BitBtn5")->click();
     QVERIFY(messages.shown().isEmpty());
     QVERIFY(mailClient.composed());
     const ComposedMail mail = mailClient.composedMail();
@@ -152,14 +145,14 @@ void TestRoadsEndToEnd::customerSiteThenVendor()
     QCOMPARE(mail.attach, QStringList{GetTempFolder() + QStringLiteral("qmconcurrentUsers.qmz")});
 
     // At the vendor: the same file, read without a database.
-    component<TRadioGroup>(window.get(), "RadioGroup1")->Item(1)->click();
+    findComponent<TRadioGroup>(window.get(), "RadioGroup1")->Item(1)->click();
     fileDialogs.answer(dataFile);
-    component<QAbstractButton>(window.get(), "BitBtn6")->click();
+    findComponent<QAbstractButton>(window.get(), "BitBtn6")->click();
     QVERIFY(messages.shown().isEmpty());
     QStringList reversed = refreshed;
     std::reverse(reversed.begin(), reversed.end());
-    QCOMPARE(gridRows(component<QTableView>(window.get(), "wwDBGrid1")), reversed);
-    QVERIFY(!component<QWidget>(window.get(), "Panel4")->isHidden());
+    QCOMPARE(gridRows(findComponent<QTableView>(window.get(), "wwDBGrid1")), reversed);
+    QVERIFY(!findComponent<QWidget>(window.get(), "Panel4")->isHidden());
 
     // Shut-down: the window closes, the unit's end tells the progress program to quit.
     window.reset();

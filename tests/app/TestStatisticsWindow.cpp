@@ -62,13 +62,7 @@ private slots:
     void failedRefreshKeepsTheCount();
 
 private:
-    template <class T> T* component(const char* name) const
-    {
-        auto* found = m_window->findChild<T*>(QLatin1String(name));
-        if (!found)
-            qFatal("no component %s", name);
-        return found;
-    }
+    template <class T> T* component(const char* name) const { return findComponent<T>(m_window.get(), name); }
     bool statisticsTabVisible() const;
     void connectToDatabase();
     void checkPrograms(const QStringList& programs);
@@ -199,3 +193,4 @@ void TestStatisticsWindow::failedRefreshKeepsTheCount()
 
 QTEST_MAIN(TestStatisticsWindow)
 #include "TestStatisticsWindow.moc"
+#include "support/Components.h"
