@@ -5,7 +5,6 @@
 #include "platform/PeResources.h"
 
 #include <QList>
-
 #include <algorithm>
 
 namespace qm::platform {
