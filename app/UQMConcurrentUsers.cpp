@@ -261,16 +261,12 @@ void TfrmQMConcurrentUsersMain::BitBtn6Click()
 
 void TfrmQMConcurrentUsersMain::BitBtn5Click()
 {
-    QStringList checkedPrograms;
-    for (int row = 0; row < CheckListBox1->count(); ++row) {
-        if (CheckListBox1->item(row)->checkState() == Qt::Checked)
-            checkedPrograms << CheckListBox1->item(row)->text();
-    }
     try {
         TAFQuickMail mail;
         mail.setErrorPresenter([](const QString& text) { ShowError(text); });
         qm::archive::TZLBArchive archive;
-        qm::stats::sendResultMail(mail, archive, *QMVirtualTable1, checkedPrograms);
+        qm::stats::sendResultMail(mail, archive, *QMVirtualTable1,
+                                  qm::stats::checkedPrograms(*CheckListBox1));
     } catch (const std::exception& error) {
         ShowError(qm::stats::mailFailureMessage(QString::fromUtf8(error.what())));
     }
@@ -389,6 +385,9 @@ QFrame* TfrmQMConcurrentUsersMain::buildSelectionStrip()
     SpinEdit1 = named(new QSpinBox(GroupBox1), "SpinEdit1");
     SpinEdit1->setRange(minimumUsersShown, maximumUsersShown);
     SpinEdit1->setValue(minimumUsersShown);
+    // Text that is no whole number in range counts as the nearest bound: an emptied box
+    // means the lowest minimum, 1, not the value it held before.
+    SpinEdit1->setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
 
     auto* selection = new QGridLayout(GroupBox1);
     selection->addWidget(Label5, 0, 0);
