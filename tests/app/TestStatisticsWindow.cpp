@@ -16,6 +16,7 @@
 #include <QDateEdit>
 #include <QDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLineSeries>
 #include <QListWidget>
 #include <QSpinBox>
@@ -60,6 +61,7 @@ private slots:
     void connectCheckAndRefresh();
     void failedConnectLeavesTheWindow();
     void failedRefreshKeepsTheCount();
+    void emptiedMinimumCountsAsOne();
 
 private:
     template <class T> T* component(const char* name) const { return findComponent<T>(m_window.get(), name); }
@@ -189,6 +191,20 @@ void TestStatisticsWindow::failedRefreshKeepsTheCount()
         QStringLiteral("Det gick inte att uppdatera statistiken!\r\r")));
     QCOMPARE(component<QLabel>("Label8")->text(), QStringLiteral("5"));
     QCOMPARE(component<QTableView>("wwDBGrid1")->model()->rowCount(), 5);
+}
+
+void TestStatisticsWindow::emptiedMinimumCountsAsOne()
+{
+    connectToDatabase();
+    auto* minimum = component<QSpinBox>("SpinEdit1");
+    minimum->setValue(9);
+    minimum->findChild<QLineEdit*>()->clear();
+    QFocusEvent leaving(QEvent::FocusOut, Qt::MouseFocusReason); // as clicking "Uppdatera" does
+    QApplication::sendEvent(minimum, &leaving);
+    component<QAbstractButton>("BitBtn4")->click();
+
+    QCOMPARE(minimum->value(), 1);
+    QCOMPARE(component<QLabel>("Label8")->text(), QStringLiteral("5"));
 }
 
 QTEST_MAIN(TestStatisticsWindow)
