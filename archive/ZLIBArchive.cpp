@@ -816,14 +816,15 @@ void TZLBArchive::expandDirectories(QStringList& FileList)
 // Files of subfolders come first, then the folder's own, each group in name order. The
 // listed paths are files only: listing the subfolders as well would have them searched a
 // second time and every file below them listed twice. Linked folders are not followed, so
-// a link loop cannot make the search endless.
+// a link loop cannot make the search endless. Hidden files count, but only regular ones:
+// opening a named pipe found in a folder would wait for a writer for ever.
 void TZLBArchive::ScanDirectory(const QString& Dir, QStringList& FileList)
 {
     QString folder = Dir;
     if (folder.size() > 1 && folder.endsWith(QLatin1Char('/')))
         folder.chop(1);
     const QFileInfoList found = QDir(folder).entryInfoList(
-        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+        QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
     QStringList files;
     for (const QFileInfo& info : found) {
         const QString path = folder + QLatin1Char('/') + info.fileName();

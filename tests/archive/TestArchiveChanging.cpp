@@ -4,7 +4,9 @@
 #include "platform/Folders.h"
 
 #include <QTemporaryDir>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace archivetest;
 
@@ -154,18 +156,31 @@ private Q_SLOTS:
         writeFile(tree + "/top.txt", "top");
         writeFile(tree + "/sub/mid.txt", "mid");
         writeFile(tree + "/sub/deeper/low.txt", "low");
+        writeFile(tree + "/sub/.hidden.txt", "hidden");
+        // A named pipe is no file to add. The test holds it open for writing, so that
+        // opening it cannot block here but would show as a reported failure.
+        const QByteArray pipe = QFile::encodeName(tree + "/sub/pipe");
+        QCOMPARE(::mkfifo(pipe.constData(), 0600), 0);
+        const int pipeHandle = ::open(pipe.constData(), O_RDWR | O_CLOEXEC);
+        QVERIFY(pipeHandle >= 0);
         TZLBArchive archive;
         archive.setRecursePaths(true);
         archive.setSavePaths(true);
+        QStringList logged;
+        archive.OnErrorLogged = [&](TZLBArchive*, const QString& message) {
+            logged << message;
+        };
         archive.CreateArchive(path("tree.qmz"));
         QStringList list{tree};
         archive.AddFiles(list);
+        ::close(pipeHandle);
+        QCOMPARE(logged, QStringList());
         QStringList names;
         for (int index = 0; index < archive.FileCount(); ++index)
             names << archive.EntryName(index);
         const QString base = QString(tree).replace('/', '\\');
-        QCOMPARE(names,
-                 QStringList({base + "\\sub\\deeper\\low.txt", base + "\\sub\\mid.txt", base + "\\top.txt"}));
+        QCOMPARE(names, QStringList({base + "\\sub\\deeper\\low.txt", base + "\\sub\\.hidden.txt",
+                                     base + "\\sub\\mid.txt", base + "\\top.txt"}));
     }
 
     void updateFileMovesTheLaterEntries()
