@@ -120,8 +120,8 @@ TfrmQMConcurrentUsersMain::TfrmQMConcurrentUsersMain(QWidget* parent) : QWidget(
 
     try {
         FormCreate();
-    } catch (const qm::Error& error) {
-        ShowError(error.message());
+    } catch (const std::exception& error) {
+        ShowUnhandledError(QString::fromUtf8(error.what()));
     }
 }
 

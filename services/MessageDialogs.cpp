@@ -2,6 +2,7 @@
 
 #include "services/ProgressClient.h"
 
+#include <QCoreApplication>
 #include <QTextStream>
 
 namespace {
@@ -84,4 +85,9 @@ void ShowError(const QString& message)
 int AskQuestion(const QString& question)
 {
     return present(questionCaption, question, mbYesNo | mbIconQuestion);
+}
+
+void ShowUnhandledError(const QString& message)
+{
+    currentPresenter->Present(QCoreApplication::applicationName(), message, mbOk | mbIconStop);
 }

@@ -1,5 +1,5 @@
-// Every message the tool shows and every question it asks goes through these four
-// functions. Each first asks the progress window to step back, then shows a modal box
+// Every message the tool shows and every question it asks goes through the first four
+// functions below. Each first asks the progress window to step back, then shows a modal box
 // through the installed presenter: the GUI installs one that shows a QMessageBox, tests
 // install one that answers in advance, and without a presenter the text goes to
 // standard error (qmtool).
@@ -40,6 +40,10 @@ void ShowInformation(const QString& message);
 void ShowWarning(const QString& message);
 void ShowError(const QString& message);
 int AskQuestion(const QString& question);
+
+// The toolkit's own box for a failure that no handler caught: the application's name as
+// caption, the stop icon and the text as it is. It knows nothing of the progress window.
+void ShowUnhandledError(const QString& message);
 
 // The row-changed rewrite of ShowWarning and ShowError: the driver's sentence about a
 // row changed by someone else becomes a Swedish explanation. Returns true when the text

@@ -338,8 +338,11 @@ void TestMainWindow::folderFailureStillOpens()
     m_window = std::make_unique<TfrmQMConcurrentUsersMain>();
     QVERIFY(QDir::setCurrent(home));
 
+    // The toolkit's own error box: the application's name and the stop icon.
     QCOMPARE(m_messages->shown().size(), 1);
+    QCOMPARE(m_messages->shown().first().caption, QCoreApplication::applicationName());
     QCOMPARE(m_messages->shown().first().text, QStringLiteral("Unable to get Current path"));
+    QCOMPARE(m_messages->shown().first().flags, unsigned(mbOk | mbIconStop));
     // The rest of the start-up is skipped, the statistics tab included.
     auto* pages = component<QTabWidget>("PageControl1");
     QVERIFY(pages->isTabVisible(pages->indexOf(component("TabSheet2"))));
