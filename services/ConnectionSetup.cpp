@@ -132,17 +132,16 @@ public:
                                               qm::platform::quoteOleDbValue(userName) + place);
         }
         m_inTransaction = m_database.transaction();
-        if (!m_inTransaction)
-            throw qm::Error(m_database.lastError().text());
+        if (!m_inTransaction) {
+            // No destructor runs for a half-built object: the open connection is
+            // released here, or it would stay connected until the next fetch.
+            const QString failure = m_database.lastError().text();
+            release();
+            throw qm::Error(failure);
+        }
     }
 
-    ~TCredentialConnection()
-    {
-        if (m_inTransaction)
-            m_database.rollback();
-        m_database = QSqlDatabase();
-        qm::platform::closeDatabase(credentialConnectionName);
-    }
+    ~TCredentialConnection() { release(); }
 
     TCredentialConnection(const TCredentialConnection&) = delete;
     TCredentialConnection& operator=(const TCredentialConnection&) = delete;
@@ -160,6 +159,14 @@ public:
     }
 
 private:
+    void release()
+    {
+        if (m_inTransaction)
+            m_database.rollback();
+        m_database = QSqlDatabase();
+        qm::platform::closeDatabase(credentialConnectionName);
+    }
+
     static QString columnText(const QSqlQuery& query, const char* column)
     {
         const QVariant value = query.value(QString::fromLatin1(column));
@@ -221,9 +228,12 @@ void scanFolder(const QString& folder, const QString& pattern, QStringList& foun
         const QDir::Filters everything =
             QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
         for (const QFileInfo& entry : dir.entryInfoList(everything, QDir::Unsorted)) {
-            // A link to a folder is not followed: a link back up would never end the scan.
-            if (entry.isDir() && !entry.isSymLink()) {
-                scanFolder(folder + u'/' + entry.fileName(), pattern, found);
+            // A link to a folder is not followed (a link back up would never end the
+            // scan), but it is still a folder entry: it must not stand in for a file and
+            // end the folder's scan before the subfolders after it.
+            if (entry.isDir()) {
+                if (!entry.isSymLink())
+                    scanFolder(folder + u'/' + entry.fileName(), pattern, found);
                 continue;
             }
             const QStringList matches = dir.entryList({pattern}, everything, QDir::Unsorted);

@@ -307,6 +307,18 @@ private Q_SLOTS:
         QCOMPARE(found, expected);
     }
 
+    // A linked folder is neither followed nor taken for a file: a folder holding only
+    // folders never runs its pattern, whatever the listing order, so the link named like
+    // a data link is not reported and the real subfolder is still scanned.
+    void findFilesPassesOverLinkedFolders()
+    {
+        const QString root = DataLinksDir + QStringLiteral("scan");
+        writeFile(DataLinksDir + QStringLiteral("outside/e.udl"), "x");
+        writeFile(root + QStringLiteral("/sub/c.udl"), "x");
+        QVERIFY(QFile::link(DataLinksDir + QStringLiteral("outside"), root + QStringLiteral("/linked.udl")));
+        QCOMPARE(FindFiles(root, QStringLiteral("*.udl")), QStringList{root + QStringLiteral("/sub/c.udl")});
+    }
+
     void findFilesSurvivesLinksAndUnreadableFolders()
     {
         const QString root = DataLinksDir + QStringLiteral("scan");
