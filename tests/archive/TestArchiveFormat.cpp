@@ -21,6 +21,19 @@ QByteArray inflate(const QByteArray& zlibStream, qsizetype size)
     return qUncompress(prefixed + zlibStream);
 }
 
+// Repeated letters before random bytes, as many as make the zlib stream at the default
+// level exactly as long as the content; empty when no such count exists.
+QByteArray contentCompressingToItsOwnLength()
+{
+    const QByteArray tail = randomBytes(300);
+    for (int repeated = 0; repeated < 200; ++repeated) {
+        const QByteArray content = QByteArray(repeated, 'a') + tail;
+        if (qCompress(content).size() - 4 == content.size()) // qCompress prefixes the length
+            return content;
+    }
+    return {};
+}
+
 } // namespace
 
 class TestArchiveFormat : public QObject
@@ -113,6 +126,10 @@ private Q_SLOTS:
         const QByteArray text = sampleText(5000);
         QTest::newRow("empty content") << int(fcDefault) << QByteArray() << true << QByteArray();
         QTest::newRow("random content") << int(fcMaximum) << randomBytes(3000) << true << QByteArray();
+        if (const QByteArray same = contentCompressingToItsOwnLength(); !same.isEmpty())
+            QTest::newRow("compresses to its own length") << int(fcDefault) << same << true << QByteArray();
+        else
+            qWarning("this zlib gives no content that compresses to its own length");
         QTest::newRow("fcNone text") << int(fcNone) << text << true << QByteArray();
         QTest::newRow("fcFastest text") << int(fcFastest) << text << false << QByteArray("\x78\x01");
         QTest::newRow("fcDefault text") << int(fcDefault) << text << false << QByteArray("\x78\x9C");
