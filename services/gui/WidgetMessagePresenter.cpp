@@ -1,6 +1,8 @@
 #include "services/gui/WidgetMessagePresenter.h"
 
 #include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
 #include <QMessageBox>
 
 namespace {
@@ -19,6 +21,38 @@ QMessageBox::Icon iconFor(unsigned flags)
     }
 }
 
+// Qt lets Escape or the window's close button stand for a box's No; a question must be
+// answered with one of its two buttons.
+class MessageBox final : public QMessageBox
+{
+public:
+    using QMessageBox::QMessageBox;
+
+    void RequireAnswer()
+    {
+        m_answerRequired = true;
+        setWindowFlag(Qt::WindowCloseButtonHint, false);
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (m_answerRequired && event->matches(QKeySequence::Cancel))
+            return;
+        QMessageBox::keyPressEvent(event);
+    }
+    void closeEvent(QCloseEvent* event) override
+    {
+        if (m_answerRequired)
+            event->ignore();
+        else
+            QMessageBox::closeEvent(event);
+    }
+
+private:
+    bool m_answerRequired = false;
+};
+
 } // namespace
 
 int TWidgetMessagePresenter::Present(const QString& caption, const QString& text, unsigned flags)
@@ -26,11 +60,11 @@ int TWidgetMessagePresenter::Present(const QString& caption, const QString& text
     const bool yesNo = (flags & 0x0F) == mbYesNo;
     QWidget* owner = QApplication::activeWindow();
     // Lines are joined with carriage returns alone; the box breaks lines at '\n'.
-    QMessageBox box(iconFor(flags), caption, QString(text).replace(u'\r', u'\n'),
-                    yesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok, owner);
+    MessageBox box(iconFor(flags), caption, QString(text).replace(u'\r', u'\n'),
+                   yesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok, owner);
     box.setWindowModality(Qt::ApplicationModal);
     if (yesNo)
-        box.setEscapeButton(static_cast<QAbstractButton*>(nullptr));
+        box.RequireAnswer();
     const int pressed = box.exec();
     if (!yesNo)
         return idOk;
