@@ -312,6 +312,37 @@ private Q_SLOTS:
         QCOMPARE(archive.ArchiveName(), m_archive);
     }
 
+    // Compressing reports after each 64 KB of output, with the share of the content taken
+    // in so far; the reopening then reports as any opening does.
+    void progressOfAChange()
+    {
+        TZLBArchive archive;
+        archive.OpenArchive(m_archive);
+        std::vector<std::pair<QString, int>> events;
+        archive.OnProgress = [&](TZLBArchive*, const QString& message, int percentage) {
+            events.emplace_back(message, percentage);
+        };
+        QBuffer input;
+        input.setData(randomBytes(300000));
+        input.open(QIODevice::ReadOnly);
+        archive.AddStream(QStringLiteral("big"), input);
+
+        const std::vector<std::pair<QString, int>> reopening{
+            {QString(), 0},
+            {QString(), 0},
+            {QStringLiteral("Extracting archive registry"), 100},
+            {m_archive, 0}};
+        QVERIFY(events.size() > reopening.size() + 3);
+        const auto compressing = events.end() - qsizetype(reopening.size());
+        QVERIFY(std::equal(compressing, events.end(), reopening.begin()));
+        int previous = 0;
+        for (auto event = events.begin(); event != compressing; ++event) {
+            QCOMPARE(event->first, QStringLiteral("Updating big"));
+            QVERIFY(event->second > previous && event->second <= 100);
+            previous = event->second;
+        }
+    }
+
     // Large contents go through without a second temporary file and leave none behind.
     void largeFileThroughAddFiles()
     {

@@ -53,6 +53,12 @@ private Q_SLOTS:
         byName.open(QIODevice::ReadWrite);
         archive.ExtractStreamByName(byName, QStringLiteral("QMCONCURRENTUSERS.TXT"));
         QCOMPARE(byName.data(), m_content);
+        QStringList extracted;
+        archive.OnStreamExtracted = [&](TZLBArchive*, const QString& name) {
+            extracted << name;
+        };
+        QCOMPARE(extract(archive, 1), QByteArray("second"));
+        QCOMPARE(extracted, QStringList(QStringLiteral("\\data\\DATA.TXT"))); // the stored path included
         archive.CloseArchive();
         QCOMPARE(archive.ArchiveName(), QString());
     }
