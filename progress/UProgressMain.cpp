@@ -17,7 +17,8 @@ constexpr int animationIntervalMs = 100;
 constexpr int showDelayMs = 2000;
 constexpr int barStep = 5;
 constexpr int captionGap = 25;
-// The atom's name is read into a buffer of this many characters.
+// The atom's name is read into a buffer of this many characters, the terminating zero
+// included, so of a name of the longest atom (255 characters) the last one is lost.
 constexpr qsizetype atomNameBuffer = 255;
 
 } // namespace
@@ -105,7 +106,7 @@ void TProgressFormG3::FormCreate(const QStringList& arguments)
 void TProgressFormG3::HandleMessage(const qm::platform::WindowMessage& message)
 {
     const bool namedAtom = message.lParam != 0 && !message.atomName.isEmpty();
-    const QString atomName = message.atomName.left(atomNameBuffer);
+    const QString atomName = message.atomName.left(atomNameBuffer - 1);
     if (message.message == m_setCaption && namedAtom) {
         m_captionText = atomName;
         setWindowTitle(m_captionText);

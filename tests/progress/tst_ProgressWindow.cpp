@@ -174,6 +174,9 @@ private slots:
                                  << status;
         QTest::newRow("status") << QByteArray(QM_SET_ACTIVE_STATUS) << qint64(0xC001) << text << caption
                                 << text;
+        const QString longest(255, u'x');
+        QTest::newRow("longest caption loses its last character")
+            << QByteArray(QM_SET_ACTIVE_CAPTION) << qint64(0xC001) << longest << longest.left(254) << status;
         QTest::newRow("caption, atom 0")
             << QByteArray(QM_SET_ACTIVE_CAPTION) << qint64(0) << text << caption << status;
         QTest::newRow("status, nameless atom")
