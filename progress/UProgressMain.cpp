@@ -27,11 +27,14 @@ QString FormatElapsedSeconds(quint32 milliseconds, const QLocale& locale)
 {
     QLocale plain = locale;
     plain.setNumberOptions(QLocale::OmitGroupSeparator);
-    QString text = plain.toString(milliseconds / 1000.0, 'f', 2);
+    // Rounded in whole hundredths first: as a binary fraction, 1.005 s would round down.
+    const quint64 hundredths = (quint64(milliseconds) + 5) / 10;
+    QString text = plain.toString(double(hundredths) / 100.0, 'f', 2);
     const QString separator = plain.decimalPoint();
+    const QString zero = plain.zeroDigit();
     if (text.contains(separator)) {
-        while (text.endsWith(u'0'))
-            text.chop(1);
+        while (text.endsWith(zero))
+            text.chop(zero.size());
         if (text.endsWith(separator))
             text.chop(separator.size());
     }

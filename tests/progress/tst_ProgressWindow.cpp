@@ -144,12 +144,15 @@ private slots:
                                      << "3,5";
         QTest::newRow("two decimals, rounded") << 1236u << "sv_SE"
                                                << "1,24";
+        QTest::newRow("half a hundredth rounds up") << 1005u << "sv_SE"
+                                                    << "1,01";
         QTest::newRow("zero") << 0u << "sv_SE"
                               << "0";
         QTest::newRow("no grouping") << 1234500u << "sv_SE"
                                      << "1234,5";
         QTest::newRow("point locale") << 3500u << "en_US"
                                       << "3.5";
+        QTest::newRow("locale's own digits") << 3500u << "ar_EG" << QStringLiteral("٣٫٥");
     }
 
     void elapsedSecondsFormat()
