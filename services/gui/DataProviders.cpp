@@ -24,6 +24,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -200,11 +201,26 @@ void TfrmDataProviders::buildPanel1()
     connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
 }
 
+// A box the dialog opens itself (a message, the input box) hands the activation back
+// only after the handler that opened it has finished. Refreshing then would undo that
+// handler's own selection (none after a deletion, the new entry after adding), so only
+// a return from elsewhere, the data link editor for one, re-reads the list.
 bool TfrmDataProviders::event(QEvent* event)
 {
-    if (event->type() == QEvent::WindowActivate)
+    if (event->type() == QEvent::WindowDeactivate)
+        m_ownBoxOnTop = isOwnWindow(QApplication::activeWindow());
+    else if (event->type() == QEvent::WindowActivate && !std::exchange(m_ownBoxOnTop, false))
         FormActivate();
     return QDialog::event(event);
+}
+
+bool TfrmDataProviders::isOwnWindow(const QWidget* window) const
+{
+    for (const QWidget* owner = window; owner; owner = owner->parentWidget()) {
+        if (owner == this)
+            return true;
+    }
+    return false;
 }
 
 // Where the window system activates a window only later, or never (offscreen), the list

@@ -87,8 +87,11 @@ private:
     std::optional<QString> selectedEntry();
     void openInEditor(const QString& entry);
     QString defaultFileName() const;
+    bool isOwnWindow(const QWidget* window) const;
 
     QString m_chosenEntry;
+    // Set while a box owned by the dialog is the active window.
+    bool m_ownBoxOnTop = false;
 };
 
 // Runs the dialog modally; returns the chosen entry on OK, else the file name part of

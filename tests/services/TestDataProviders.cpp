@@ -310,6 +310,35 @@ private Q_SLOTS:
                  QStringLiteral("/elsewhere/BETA.UDL"));
     }
 
+    // A real question box takes the activation while it is open and hands it back only
+    // after the handler has run: the deletion's empty selection must stand. Coming back
+    // from another program still re-reads the list and selects the default.
+    void returningFromOwnBoxKeepsTheHandlersSelection()
+    {
+        // qWaitForWindowActive takes a box for active while its owner still is.
+        const auto activate = [](QWidget* window) {
+            window->activateWindow();
+            return QTest::qWaitFor([window] { return QApplication::activeWindow() == window; });
+        };
+        QVERIFY(activate(m_dialog.get()));
+        select(QStringLiteral("gamma.udl"));
+        QDialog box(m_dialog.get());
+        box.show();
+        QVERIFY(activate(&box));
+        m_messages.answer(idYes);
+        m_dialog->BitBtn6->click();
+        box.hide();
+        QVERIFY(activate(m_dialog.get()));
+        QCOMPARE(entries(), (QStringList{"alfa.udl", "beta.udl"}));
+        QVERIFY(selected().isEmpty());
+
+        QWidget otherProgram;
+        otherProgram.show();
+        QVERIFY(activate(&otherProgram));
+        QVERIFY(activate(m_dialog.get()));
+        QCOMPARE(selected(), QStringLiteral("beta.udl"));
+    }
+
     void okClearsTheConnectionString()
     {
         ConnectionString = QStringLiteral("Provider=X");
