@@ -114,6 +114,7 @@ TfrmQMConcurrentUsersMain::TfrmQMConcurrentUsersMain(QWidget* parent) : QWidget(
     layout->addWidget(buildButtonStrip());
 
     Database1 = named(new qm::stats::TStatisticsSession(QStringLiteral("Database1"), this), "Database1");
+    buildMail();
     new TStatisticsChart(*QMVirtualTable1, Series1, BottomAxis, LeftAxis, this);
     connectHandlers();
     placeOnScreen();
@@ -262,10 +263,8 @@ void TfrmQMConcurrentUsersMain::BitBtn6Click()
 void TfrmQMConcurrentUsersMain::BitBtn5Click()
 {
     try {
-        TAFQuickMail mail;
-        mail.setErrorPresenter([](const QString& text) { ShowError(text); });
         qm::archive::TZLBArchive archive;
-        qm::stats::sendResultMail(mail, archive, *QMVirtualTable1,
+        qm::stats::sendResultMail(*AFQuickMail1, archive, *QMVirtualTable1,
                                   qm::stats::checkedPrograms(*CheckListBox1));
     } catch (const std::exception& error) {
         ShowError(qm::stats::mailFailureMessage(QString::fromUtf8(error.what())));
@@ -285,6 +284,16 @@ void TfrmQMConcurrentUsersMain::buildTable()
     QMVirtualTable1->EndLoad();
     QMVirtualTable1->Open();
     DataSource1 = named(new TVirtualTableModel(*QMVirtualTable1, this), "DataSource1");
+}
+
+// The mail component has no event handlers, so a failure shows its error dialog, here
+// the window's error box.
+void TfrmQMConcurrentUsersMain::buildMail()
+{
+    AFQuickMail1 = named(new TAFQuickMail(this), "AFQuickMail1");
+    AFQuickMail1->setShowDialog(true);
+    AFQuickMail1->setReceiptRequested(false);
+    AFQuickMail1->setErrorPresenter([](const QString& text) { ShowError(text); });
 }
 
 QWidget* TfrmQMConcurrentUsersMain::buildSettingsPage()

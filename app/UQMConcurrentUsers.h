@@ -20,6 +20,7 @@ class QTabWidget;
 class QTableView;
 class QTextBrowser;
 class QValueAxis;
+class TAFQuickMail;
 class TQMVirtualTable;
 class TRadioGroup;
 class TVirtualTableModel;
@@ -48,6 +49,7 @@ private slots:
 private:
     void FormCreate();
     void buildTable();
+    void buildMail();
     QWidget* buildSettingsPage();
     QGroupBox* buildDatabaseSettings();
     QWidget* buildStatisticsPage();
@@ -62,6 +64,7 @@ private:
     TQMVirtualTable* QMVirtualTable1 = nullptr;
     TVirtualTableModel* DataSource1 = nullptr;
     qm::stats::TStatisticsSession* Database1 = nullptr;
+    TAFQuickMail* AFQuickMail1 = nullptr;
 
     QTabWidget* PageControl1 = nullptr;
     QWidget* TabSheet1 = nullptr;

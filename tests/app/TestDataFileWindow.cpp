@@ -8,6 +8,7 @@
 #include "mail/MailRecorder.h"
 #include "platform/RegionalSettings.h"
 #include "services/QuellmarTools.h"
+#include "support/Components.h"
 #include "support/ScriptedFileDialogs.h"
 #include "support/ScriptedMessages.h"
 
@@ -335,4 +336,3 @@ void TestDataFileWindow::mailWithoutTemporaryFolderOpensNoMail()
 
 QTEST_MAIN(TestDataFileWindow)
 #include "TestDataFileWindow.moc"
-#include "support/Components.h"

@@ -3,7 +3,9 @@
 // folders cannot be determined.
 #include "app/RadioGroup.h"
 #include "app/UQMConcurrentUsers.h"
+#include "mail/AFQuickMail.h"
 #include "services/QuellmarTools.h"
+#include "support/Components.h"
 #include "support/ScriptedMessages.h"
 
 #include <QAbstractButton>
@@ -221,6 +223,11 @@ void TestMainWindow::controlsForLaterWork()
     QVERIFY(!series->pointsVisible());
     QCOMPARE(series->attachedAxes().size(), 2);
     QVERIFY(qobject_cast<QDateTimeAxis*>(chart->chart()->axes(Qt::Horizontal).value(0)));
+
+    const auto* mail = findComponent<TAFQuickMail>(m_window.get(), "AFQuickMail1");
+    QCOMPARE(mail->ErrorMessage(), QStringLiteral("Error sending mail"));
+    QVERIFY(mail->ShowDialog());
+    QVERIFY(!mail->ReceiptRequested());
 }
 
 void TestMainWindow::helpPage()
@@ -353,4 +360,3 @@ void TestMainWindow::folderFailureStillOpens()
 
 QTEST_MAIN(TestMainWindow)
 #include "TestMainWindow.moc"
-#include "support/Components.h"

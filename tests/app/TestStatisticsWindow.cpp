@@ -8,6 +8,7 @@
 #include "services/DataLinkFile.h"
 #include "services/QuellmarTools.h"
 #include "services/SettingsTable.h"
+#include "support/Components.h"
 #include "support/ScriptedMessages.h"
 
 #include <QAbstractButton>
@@ -209,4 +210,3 @@ void TestStatisticsWindow::emptiedMinimumCountsAsOne()
 
 QTEST_MAIN(TestStatisticsWindow)
 #include "TestStatisticsWindow.moc"
-#include "support/Components.h"
