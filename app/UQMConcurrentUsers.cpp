@@ -531,7 +531,8 @@ QFrame* TfrmQMConcurrentUsersMain::buildButtonStrip()
 
 void TfrmQMConcurrentUsersMain::connectHandlers()
 {
-    connect(RadioGroup1, &TRadioGroup::clicked, this, &TfrmQMConcurrentUsersMain::RadioGroup1Click);
+    connect(RadioGroup1, &TRadioGroup::clicked, this,
+            [this] { runHandler(&TfrmQMConcurrentUsersMain::RadioGroup1Click); });
     const std::pair<QPushButton*, void (TfrmQMConcurrentUsersMain::*)()> handlers[] = {
         {BitBtn3, &TfrmQMConcurrentUsersMain::BitBtn3Click},
         {BitBtn2, &TfrmQMConcurrentUsersMain::BitBtn2Click},
@@ -542,7 +543,20 @@ void TfrmQMConcurrentUsersMain::connectHandlers()
         {BitBtn5, &TfrmQMConcurrentUsersMain::BitBtn5Click},
     };
     for (const auto& [button, handler] : handlers)
-        connect(button, &QPushButton::clicked, this, handler);
+        connect(button, &QPushButton::clicked, this, [this, handler = handler] { runHandler(handler); });
+}
+
+// An exception must not leave a slot: a failure that the handler did not catch itself
+// (no private temporary folder for the progress program, say) ends the operation with
+// the toolkit's error box, and the window goes on.
+void TfrmQMConcurrentUsersMain::runHandler(void (TfrmQMConcurrentUsersMain::*handler)())
+{
+    try {
+        (this->*handler)();
+    } catch (const std::exception& error) {
+        HideProgress();
+        ShowUnhandledError(QString::fromUtf8(error.what()));
+    }
 }
 
 void TfrmQMConcurrentUsersMain::placeOnScreen()

@@ -59,6 +59,7 @@ private:
     QWidget* buildHelpPage();
     QFrame* buildButtonStrip();
     void connectHandlers();
+    void runHandler(void (TfrmQMConcurrentUsersMain::*handler)());
     void placeOnScreen();
 
     TQMVirtualTable* QMVirtualTable1 = nullptr;

@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QLineSeries>
 #include <QListWidget>
+#include <QScopeGuard>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableView>
@@ -27,6 +28,7 @@
 #include <QTest>
 #include <QTextBrowser>
 #include <memory>
+#include <unistd.h>
 
 namespace {
 
@@ -98,6 +100,7 @@ private slots:
     void connectionTypeSwitch();
     void closingSavesNothing();
     void folderFailureStillOpens();
+    void uncaughtFailureEndsOnlyTheOperation();
 
 private:
     template <class T = QWidget> T* component(const char* name)
@@ -356,6 +359,29 @@ void TestMainWindow::folderFailureStillOpens()
     QCOMPARE(component<QLabel>("lblDataProvider")->text(), noProvider);
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+}
+
+void TestMainWindow::uncaughtFailureEndsOnlyTheOperation()
+{
+    // Someone else's file where the private temporary folder belongs: connecting cannot
+    // write the progress program, and no handler of its own catches that.
+    QTemporaryDir tmp;
+    QFile squatter(tmp.filePath(QStringLiteral("qmconcurrentusers-%1").arg(::geteuid())));
+    QVERIFY(squatter.open(QIODevice::WriteOnly));
+    squatter.close();
+    const QByteArray oldTmp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(tmp.path()));
+    const auto restoreTmp = qScopeGuard([&] { qputenv("TMPDIR", oldTmp); });
+
+    component<QAbstractButton>("BitBtn2")->click();
+
+    QCOMPARE(m_messages->shown().size(), 1);
+    QCOMPARE(m_messages->shown().first().caption, QCoreApplication::applicationName());
+    QCOMPARE(m_messages->shown().first().text, QStringLiteral("Unable to generate temporary path"));
+    QCOMPARE(m_messages->shown().first().flags, unsigned(mbOk | mbIconStop));
+    auto* pages = component<QTabWidget>("PageControl1");
+    QVERIFY(!pages->isTabVisible(pages->indexOf(component("TabSheet2"))));
+    QVERIFY(component("BitBtn2")->isEnabled());
 }
 
 QTEST_MAIN(TestMainWindow)
