@@ -8,6 +8,10 @@
 
 namespace qm::stats {
 
+// The minimum peak a selection may ask for, as the window's spin box allows it.
+inline constexpr int lowestMinimumUsers = 1;
+inline constexpr int highestMinimumUsers = 1000;
+
 // The refresh's choices: programs (empty: all), first and last day, minimum peak.
 struct TStatisticsSelection
 {

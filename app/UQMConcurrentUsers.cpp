@@ -47,8 +47,6 @@ namespace {
 const QSize clientSize(541, 396);
 constexpr int fontPoints = 8;
 constexpr int selectionStripHeight = 130;
-constexpr int minimumUsersShown = 1;
-constexpr int maximumUsersShown = 1000;
 
 template <class T> T* named(T* object, const char* name)
 {
@@ -392,8 +390,8 @@ QFrame* TfrmQMConcurrentUsersMain::buildSelectionStrip()
     }
     Label6 = captionLabel(QStringLiteral("Lägsta antal användare som visas:"), "Label6", GroupBox1);
     SpinEdit1 = named(new QSpinBox(GroupBox1), "SpinEdit1");
-    SpinEdit1->setRange(minimumUsersShown, maximumUsersShown);
-    SpinEdit1->setValue(minimumUsersShown);
+    SpinEdit1->setRange(qm::stats::lowestMinimumUsers, qm::stats::highestMinimumUsers);
+    SpinEdit1->setValue(qm::stats::lowestMinimumUsers);
     // Text that is no whole number in range counts as the nearest bound: an emptied box
     // means the lowest minimum, 1, not the value it held before.
     SpinEdit1->setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);

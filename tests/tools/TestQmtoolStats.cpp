@@ -137,8 +137,9 @@ void TestQmtoolStats::failures_data()
     QTest::newRow("no --udl") << QStringList{"--min", "2"} << 2 << QStringLiteral("--udl FILE is required");
     QTest::newRow("bad date") << QStringList{"--udl", m_dataLink, "--from", "29.3.2024"} << 2
                               << QStringLiteral("--from expects a date");
-    QTest::newRow("bad minimum") << QStringList{"--udl", m_dataLink, "--min", "many"} << 2
-                                 << QStringLiteral("--min expects a whole number");
+    for (const char* minimum : {"many", "0", "1001"})
+        QTest::addRow("minimum %s", minimum) << QStringList{"--udl", m_dataLink, "--min", minimum} << 2
+                                             << QStringLiteral("--min expects a whole number from 1 to 1000");
 }
 
 void TestQmtoolStats::failures()

@@ -4,6 +4,7 @@
 #include "app/QMVirtualTable.h"
 #include "app/StatisticsDataFile.h"
 #include "app/StatisticsReport.h"
+#include "app/StatisticsSelection.h"
 #include "platform/Error.h"
 #include "services/QuellmarTools.h"
 
@@ -25,7 +26,7 @@ const char usage[] = "Usage: qmtool stats --udl FILE [--user U] [--password-file
                      "  --password-file F     file whose first line is the password\n"
                      "  --from, --to          first and last day (default: the whole range of the samples)\n"
                      "  --program ID          a program to include, repeatable (default: all programs)\n"
-                     "  --min N               minimum peak shown (default 1)\n"
+                     "  --min N               minimum peak shown, 1 to 1000 (default 1)\n"
                      "  --write FILE.qmz      write the rows as a statistics data file instead of printing\n"
                      "                        them (replacing any file there; text in the system's locale)\n"
                      "  --read FILE.qmz       print the rows of a statistics data file; no database\n";
@@ -51,8 +52,11 @@ int parseMinimum(const QString& text)
 {
     bool ok = false;
     const int minimum = text.toInt(&ok);
-    if (!ok)
-        throw qm::Error(QStringLiteral("--min expects a whole number, not '%1'").arg(text));
+    if (!ok || minimum < qm::stats::lowestMinimumUsers || minimum > qm::stats::highestMinimumUsers)
+        throw qm::Error(QStringLiteral("--min expects a whole number from %1 to %2, not '%3'")
+                            .arg(qm::stats::lowestMinimumUsers)
+                            .arg(qm::stats::highestMinimumUsers)
+                            .arg(text));
     return minimum;
 }
 
