@@ -1,0 +1,31 @@
+#!/bin/sh
+# Builds everything with clang under AddressSanitizer and UndefinedBehaviorSanitizer
+# into build-sanitize/, runs the whole test suite there, then runs each libFuzzer target
+# for a while on a copy of its stored corpus. Any sanitizer report fails the run; a
+# crashing input is left as build-sanitize/fuzz/<target>-crash-* to be added to the
+# corpus once the fault is mended.
+#   scripts/sanitize.sh [SECONDS_PER_FUZZ_TARGET]      default: 20
+set -eu
+cd "$(dirname "$0")/.."
+seconds="${1:-20}"
+build=build-sanitize
+CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DQM_WERROR=ON -DQM_FUZZ=ON -DQM_BUILD_BENCH=OFF >/dev/null
+cmake --build "$build" -j2
+
+# Leaks are not checked: Qt and fontconfig keep caches until exit by design.
+export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+(cd "$build" && ctest --output-on-failure -j2 --timeout 900)
+
+for corpus in fuzz/corpus/*/; do
+    target=$(basename "$corpus")
+    work="$build/fuzz/$target"
+    rm -rf "$work" && mkdir -p "$work/corpus"
+    cp "$corpus"* "$work/corpus/"
+    echo "fuzz_$target: $seconds s"
+    QT_QPA_PLATFORM=offscreen "$build/bin/fuzz_$target" -max_total_time="$seconds" -rss_limit_mb=4096 \
+        -print_final_stats=1 -artifact_prefix="$work-" "$work/corpus" >"$work.log" 2>&1 ||
+        { tail -40 "$work.log"; exit 1; }
+    grep -E "^stat::number_of_executed_units" "$work.log" || true
+done
