@@ -57,19 +57,28 @@ QSqlDatabase TStatisticsSession::Database() const
     return QSqlDatabase::database(m_connectionName, false);
 }
 
+// After a failed connect the window still offers "Uppdatera"; the driver would only say
+// that no driver is loaded, so the reason is given in the user's terms.
+QSqlDatabase TStatisticsSession::ConnectedDatabase() const
+{
+    if (!Connected())
+        throw qm::Error(QStringLiteral("Ingen anslutning till databasen."));
+    return Database();
+}
+
 TSampleRange TStatisticsSession::DateRange() const
 {
-    return reported([this] { return readDateRange(Database()); }, selectionFailureMessage);
+    return reported([this] { return readDateRange(ConnectedDatabase()); }, selectionFailureMessage);
 }
 
 QStringList TStatisticsSession::Programs() const
 {
-    return reported([this] { return readPrograms(Database()); }, selectionFailureMessage);
+    return reported([this] { return readPrograms(ConnectedDatabase()); }, selectionFailureMessage);
 }
 
 void TStatisticsSession::Refresh(const TStatisticsSelection& selection, TVirtualTable& table) const
 {
-    reported([&] { refreshStatisticsTable(Database(), selection, table); }, refreshFailureMessage);
+    reported([&] { refreshStatisticsTable(ConnectedDatabase(), selection, table); }, refreshFailureMessage);
 }
 
 QString connectFailureMessage(const TDBConnection& connection, const QString& error)

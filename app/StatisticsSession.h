@@ -32,6 +32,8 @@ public:
     QSqlDatabase Database() const;
 
     // What the selection offers: the range of the samples, the programs that have any.
+    // These and Refresh throw qm::Error with their failure message, also when the
+    // session is not connected.
     TSampleRange DateRange() const;
     QStringList Programs() const;
 
@@ -39,6 +41,9 @@ public:
     void Refresh(const TStatisticsSelection& selection, TVirtualTable& table) const;
 
 private:
+    // The open connection; throws qm::Error when there is none.
+    QSqlDatabase ConnectedDatabase() const;
+
     QString m_connectionName;
 };
 

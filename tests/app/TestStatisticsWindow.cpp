@@ -177,6 +177,12 @@ void TestStatisticsWindow::failedConnectLeavesTheWindow()
         qPrintable(text));
     QVERIFY(statisticsTabVisible());
     QVERIFY(component<QAbstractButton>("BitBtn1")->isEnabled());
+
+    // "Uppdatera" is still offered; it says why it cannot refresh.
+    component<QAbstractButton>("BitBtn4")->click();
+    QCOMPARE(m_messages->shown().size(), 2);
+    QCOMPARE(m_messages->shown().last().text,
+             QStringLiteral("Det gick inte att uppdatera statistiken!\r\rIngen anslutning till databasen."));
 }
 
 void TestStatisticsWindow::failedRefreshKeepsTheCount()
