@@ -7,12 +7,36 @@
 #include <QLineSeries>
 #include <QValueAxis>
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
 // Room around the points, so the line does not run along the frame.
 constexpr qint64 msecsPerDay = 86'400'000;
 constexpr qreal headroom = 1.1;
+constexpr int mostUserTicks = 6;
+
+// The step between the user count's ticks: a whole 1, 2 or 5 times a power of ten, so
+// the labels are round numbers and never repeat a whole number.
+qreal userTickStep(qreal highest)
+{
+    for (qreal power = 1;; power *= 10) {
+        for (const qreal factor : {1, 2, 5}) {
+            if (highest / (factor * power) <= mostUserTicks - 1)
+                return factor * power;
+        }
+    }
+}
+
+void fitUserAxis(QValueAxis& axis, qreal highest)
+{
+    const qreal top = std::max<qreal>(1, highest * headroom);
+    const qreal step = userTickStep(top);
+    axis.setTickType(QValueAxis::TicksDynamic);
+    axis.setTickAnchor(0);
+    axis.setTickInterval(step);
+    axis.setRange(0, std::ceil(top / step) * step);
+}
 
 } // namespace
 
@@ -35,5 +59,5 @@ void TStatisticsChart::Rebuild()
                       QDateTime::fromMSecsSinceEpoch(last + msecsPerDay / 2));
     const auto highest = std::max_element(points.begin(), points.end(),
                                           [](const QPointF& a, const QPointF& b) { return a.y() < b.y(); });
-    m_yAxis->setRange(0, std::max<qreal>(1, highest->y() * headroom));
+    fitUserAxis(*m_yAxis, highest->y());
 }

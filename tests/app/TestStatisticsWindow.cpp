@@ -26,6 +26,7 @@
 #include <QTest>
 #include <QTimeZone>
 #include <QTimer>
+#include <QValueAxis>
 #include <memory>
 
 namespace {
@@ -153,8 +154,15 @@ void TestStatisticsWindow::connectCheckAndRefresh()
     };
     const QList<QPointF> expected{QPointF(stamp(29, 8, 0), 7), QPointF(stamp(30, 10, 0), 5),
                                   QPointF(stamp(31, 2, 30), 4)};
-    auto* series = qobject_cast<QLineSeries*>(component<QChartView>("DBChart1")->chart()->series().first());
+    const QChart* chart = component<QChartView>("DBChart1")->chart();
+    auto* series = qobject_cast<QLineSeries*>(chart->series().first());
     QCOMPARE(series->points(), expected);
+    // The user count's axis runs from 0 to a round number above the peak of 7, in
+    // whole round steps.
+    const auto* users = qobject_cast<QValueAxis*>(chart->axes(Qt::Vertical).first());
+    QCOMPARE(users->min(), 0.0);
+    QCOMPARE(users->max(), 8.0);
+    QCOMPARE(users->tickInterval(), 2.0);
 }
 
 void TestStatisticsWindow::failedConnectLeavesTheWindow()
