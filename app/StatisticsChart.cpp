@@ -11,10 +11,9 @@
 
 namespace {
 
-// Room around the points, so the line does not run along the frame.
 constexpr qint64 msecsPerDay = 86'400'000;
-constexpr qreal headroom = 1.1;
-constexpr int mostUserTicks = 6;
+// Few enough labels to stay legible in the window's default size.
+constexpr int mostUserSteps = 4;
 
 // The step between the user count's ticks: a whole 1, 2 or 5 times a power of ten, so
 // the labels are round numbers and never repeat a whole number.
@@ -22,20 +21,20 @@ qreal userTickStep(qreal highest)
 {
     for (qreal power = 1;; power *= 10) {
         for (const qreal factor : {1, 2, 5}) {
-            if (highest / (factor * power) <= mostUserTicks - 1)
+            if (highest / (factor * power) <= mostUserSteps)
                 return factor * power;
         }
     }
 }
 
+// From 0 to the first tick above the peak, so the line never runs along the frame.
 void fitUserAxis(QValueAxis& axis, qreal highest)
 {
-    const qreal top = std::max<qreal>(1, highest * headroom);
-    const qreal step = userTickStep(top);
+    const qreal step = userTickStep(std::max<qreal>(1, highest));
     axis.setTickType(QValueAxis::TicksDynamic);
     axis.setTickAnchor(0);
     axis.setTickInterval(step);
-    axis.setRange(0, std::ceil(top / step) * step);
+    axis.setRange(0, (std::floor(highest / step) + 1) * step);
 }
 
 } // namespace
@@ -55,6 +54,7 @@ void TStatisticsChart::Rebuild()
         return;
     const qint64 first = qint64(points.first().x());
     const qint64 last = qint64(points.last().x());
+    // Half a day of room on either side, so the first and last days are not on the frame.
     m_xAxis->setRange(QDateTime::fromMSecsSinceEpoch(first - msecsPerDay / 2),
                       QDateTime::fromMSecsSinceEpoch(last + msecsPerDay / 2));
     const auto highest = std::max_element(points.begin(), points.end(),
