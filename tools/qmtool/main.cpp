@@ -3,6 +3,7 @@
 
 #include <QCoreApplication>
 #include <QTextStream>
+#include <algorithm>
 
 namespace {
 
@@ -21,8 +22,12 @@ void printUsage(QTextStream& out)
 {
     out << "Usage: qmtool COMMAND [ARGUMENTS...]\n"
            "       qmtool COMMAND --help\n\nCommands:\n";
+    qsizetype nameWidth = 0;
     for (const Command& command : commands)
-        out << "  " << QString::fromLatin1(command.name).leftJustified(12) << command.summary << '\n';
+        nameWidth = std::max(nameWidth, qsizetype(qstrlen(command.name)));
+    for (const Command& command : commands)
+        out << "  " << QString::fromLatin1(command.name).leftJustified(nameWidth + 2) << command.summary
+            << '\n';
 }
 
 } // namespace
