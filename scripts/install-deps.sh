@@ -10,7 +10,7 @@ packages="
   unixodbc unixodbc-dev tdsodbc odbc-postgresql postgresql
   xdg-utils xvfb xauth imagemagick locales
   googletest libgtest-dev libbenchmark-dev
-  binutils-mingw-w64-x86-64 clang libfuzzer-14-dev
+  binutils-mingw-w64-x86-64 clang libclang-rt-14-dev libfuzzer-14-dev
   dpkg-dev file
 "
 missing=""
