@@ -68,9 +68,13 @@ QString readOleDbValue(QStringView text, qsizetype from, QStringView separator, 
     return text.mid(from, valueEnd - from).toString();
 }
 
+// A bare value must read back as itself: no ";" ends it early, no leading quote opens a
+// quoted one, no blanks are trimmed away, and no leading "=" joins the "=" after the key
+// into a doubled one, which readers take as part of the key.
 QString quoteOleDbValue(const QString& value)
 {
-    const bool plain = !value.contains(u';') && (value.isEmpty() || !isQuote(value.front())) &&
+    const bool plain = !value.contains(u';') &&
+                       (value.isEmpty() || (!isQuote(value.front()) && value.front() != u'=')) &&
                        value.trimmed().size() == value.size();
     if (plain)
         return value;

@@ -81,6 +81,25 @@ private Q_SLOTS:
         QCOMPARE(TDataLinkFile::parse(dataLink.serialize()).connectionString(), expected);
     }
 
+    // A saved file gives back every value as it was set, whatever characters it holds.
+    void savedValuesReadBackUnchanged_data()
+    {
+        QTest::addColumn<QString>("value");
+        for (const char* value :
+             {"=leading equals", "a==b", "x;Data Source=y", "\"quoted", " blanks ", "", "ünï€"})
+            QTest::newRow(value) << QString::fromUtf8(value);
+    }
+
+    void savedValuesReadBackUnchanged()
+    {
+        QFETCH(QString, value);
+        TDataLinkFile dataLink = TDataLinkFile::parse(windowsDataLinkBytes(windowsInitString));
+        dataLink.properties().setValue(QStringLiteral("Password"), value);
+        const TDataLinkFile reread = TDataLinkFile::parse(dataLink.serialize());
+        QCOMPARE(reread.properties().value(u"Password"), value);
+        QCOMPARE(reread.connectionString(), dataLink.connectionString());
+    }
+
     void providerComesFirst()
     {
         TDataLinkFile dataLink =
