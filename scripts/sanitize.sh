@@ -1,13 +1,18 @@
 #!/bin/sh
 # Builds everything with clang under AddressSanitizer and UndefinedBehaviorSanitizer
 # into build-sanitize/, runs the whole test suite there, then runs each libFuzzer target
-# for a while on a copy of its stored corpus. Any sanitizer report fails the run; a
-# crashing input is left as build-sanitize/fuzz/<target>-crash-* to be added to the
-# corpus once the fault is mended.
-#   scripts/sanitize.sh [SECONDS_PER_FUZZ_TARGET]      default: 20
+# on a copy of its stored corpus. Any sanitizer report fails the run; a crashing input is
+# left as build-sanitize/fuzz/<target>-crash-* to be added to the corpus once the fault
+# is mended.
+#   scripts/sanitize.sh [RUNS]        RUNS inputs per target from a fixed seed, so the
+#                                     run is repeatable (default: 200000)
+#   scripts/sanitize.sh --explore S   S seconds per target from a fresh seed, to search
 set -eu
 cd "$(dirname "$0")/.."
-seconds="${1:-20}"
+limit="-seed=1 -runs=${1:-200000}"
+if [ "${1:-}" = "--explore" ]; then
+    limit="-max_total_time=${2:?seconds}"
+fi
 build=build-sanitize
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DQM_WERROR=ON -DQM_FUZZ=ON -DQM_BUILD_BENCH=OFF >/dev/null
@@ -23,8 +28,9 @@ for corpus in fuzz/corpus/*/; do
     work="$build/fuzz/$target"
     rm -rf "$work" && mkdir -p "$work/corpus"
     cp "$corpus"* "$work/corpus/"
-    echo "fuzz_$target: $seconds s"
-    QT_QPA_PLATFORM=offscreen "$build/bin/fuzz_$target" -max_total_time="$seconds" -rss_limit_mb=4096 \
+    echo "fuzz_$target: $limit"
+    # shellcheck disable=SC2086
+    QT_HASH_SEED=0 QT_QPA_PLATFORM=offscreen "$build/bin/fuzz_$target" $limit -rss_limit_mb=4096 \
         -print_final_stats=1 -artifact_prefix="$work-" "$work/corpus" >"$work.log" 2>&1 ||
         { tail -40 "$work.log"; exit 1; }
     grep -E "^stat::number_of_executed_units" "$work.log" || true
