@@ -1,32 +1,11 @@
 // qmtool storeddata and qmtool versioninfo as scripts use them: outputs, exit statuses
 // and messages for good, damaged and wrong input.
 #include "TestFiles.h"
+#include "support/QmtoolRun.h"
 
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
-
-namespace {
-
-struct Result
-{
-    int status;
-    QString out;
-    QString err;
-};
-
-Result qmtool(const QStringList& args)
-{
-    QProcess process;
-    process.start(qEnvironmentVariable("QM_BIN_DIR") + QStringLiteral("/qmtool"), args);
-    process.waitForFinished();
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            QString::fromUtf8(process.readAllStandardOutput()),
-            QString::fromUtf8(process.readAllStandardError())};
-}
-
-} // namespace
 
 class TestStorageCommands : public QObject
 {
@@ -41,23 +20,24 @@ private slots:
         writeFile(path("first.txt"), "first file");
         writeFile(path("second.bin"), QByteArray(100000, 'x'));
         writeFile(path("damaged.sd"), QByteArray("SFP1\x01\0\0\0\x05\0\0\0ab", 14));
-        QCOMPARE(qmtool({"storeddata", "pack", "Första.txt=" + path("first.txt"),
-                         "second.bin=" + path("second.bin"), "-o", path("store.sd")})
+        QCOMPARE(runQmtool({"storeddata", "pack", "Första.txt=" + path("first.txt"),
+                            "second.bin=" + path("second.bin"), "-o", path("store.sd")})
                      .status,
                  0);
     }
 
     void listShowsNamesAndSizes()
     {
-        const Result result = qmtool({"storeddata", "list", path("store.sd")});
+        const QmtoolResult result = runQmtool({"storeddata", "list", path("store.sd")});
         QCOMPARE(result.status, 0);
-        QCOMPARE(result.out, QString::fromUtf8("Första.txt\t10\nsecond.bin\t100000\n"));
+        QCOMPARE(QString::fromUtf8(result.out), QString::fromUtf8("Första.txt\t10\nsecond.bin\t100000\n"));
     }
 
     void extractWritesTheFileWhateverTheCase()
     {
-        QCOMPARE(qmtool({"storeddata", "extract", path("store.sd"), "SECOND.BIN", path("out/second")}).status,
-                 0);
+        QCOMPARE(
+            runQmtool({"storeddata", "extract", path("store.sd"), "SECOND.BIN", path("out/second")}).status,
+            0);
         QCOMPARE(readAll(path("out/second")), QByteArray(100000, 'x'));
     }
 
@@ -91,35 +71,36 @@ private slots:
         QFETCH(QStringList, args);
         QFETCH(int, status);
         QFETCH(QString, message);
-        const Result result = qmtool(args);
+        const QmtoolResult result = runQmtool(args);
         QCOMPARE(result.status, status);
-        QVERIFY2(result.err.contains(message), qPrintable(result.err));
+        QVERIFY2(QString::fromUtf8(result.err).contains(message), result.err.constData());
     }
 
     void helpOnEveryLevel()
     {
-        QCOMPARE(qmtool({"storeddata", "--help"}).status, 0);
-        QCOMPARE(qmtool({"versioninfo", "--help"}).status, 0);
+        QCOMPARE(runQmtool({"storeddata", "--help"}).status, 0);
+        QCOMPARE(runQmtool({"versioninfo", "--help"}).status, 0);
     }
 
     void versionInfoPrintsTheFourteenProperties()
     {
-        const Result result = qmtool({"versioninfo", QStringLiteral(QM_TEST_DATA_DIR "/all-strings.exe")});
+        const QmtoolResult result =
+            runQmtool({"versioninfo", QStringLiteral(QM_TEST_DATA_DIR "/all-strings.exe")});
         QCOMPARE(result.status, 0);
-        QCOMPARE(result.out, QString::fromUtf8("CompanyName: Exempel AB\n"
-                                               "FileDescription: Förloppsfönster\n"
-                                               "FileVersion: 2.0.0.0\n"
-                                               "Internalname: Progress\n"
-                                               "LegalCopyright: Copyright Exempel AB\n"
-                                               "LegalTradeMarks: Inga\n"
-                                               "OriginalFilename: DERizudoruRezA3.exe\n"
-                                               "ProductName: Exempelprodukt\n"
-                                               "ProductVersion: 2.0.0.0\n"
-                                               "Comments: Testdata\n"
-                                               "MajorVersion: 2\n"
-                                               "MinorVersion: 0\n"
-                                               "Release: 0\n"
-                                               "Build: 0\n"));
+        QCOMPARE(QString::fromUtf8(result.out), QString::fromUtf8("CompanyName: Exempel AB\n"
+                                                                  "FileDescription: Förloppsfönster\n"
+                                                                  "FileVersion: 2.0.0.0\n"
+                                                                  "Internalname: Progress\n"
+                                                                  "LegalCopyright: Copyright Exempel AB\n"
+                                                                  "LegalTradeMarks: Inga\n"
+                                                                  "OriginalFilename: DERizudoruRezA3.exe\n"
+                                                                  "ProductName: Exempelprodukt\n"
+                                                                  "ProductVersion: 2.0.0.0\n"
+                                                                  "Comments: Testdata\n"
+                                                                  "MajorVersion: 2\n"
+                                                                  "MinorVersion: 0\n"
+                                                                  "Release: 0\n"
+                                                                  "Build: 0\n"));
     }
 };
 

@@ -1,29 +1,16 @@
 // qmtool archive end to end: the real executable, its output, exit statuses and messages.
+#include "support/QmtoolRun.h"
+
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
 namespace {
 
-struct Result
+QmtoolResult qmtool(const QStringList& args, const QByteArray& input = {})
 {
-    int status = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-Result qmtool(const QStringList& args, const QByteArray& input = {})
-{
-    QProcess process;
-    process.start(qEnvironmentVariable("QM_BIN_DIR") + QStringLiteral("/qmtool"),
-                  QStringList(QStringLiteral("archive")) + args);
-    process.write(input);
-    process.closeWriteChannel();
-    if (!process.waitForFinished(60000))
-        qFatal("qmtool did not finish");
-    return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
+    return runQmtool(QStringList(QStringLiteral("archive")) + args, input);
 }
 
 void writeFile(const QString& path, const QByteArray& bytes)
@@ -56,14 +43,14 @@ private Q_SLOTS:
         writeFile(path("b.txt"), "b");
         const QString archive = path("made.qmz");
         QCOMPARE(qmtool({"create", archive, "--level", "maximum", path("a.txt"), path("b.txt")}).status, 0);
-        const Result listed = qmtool({"list", archive});
+        const QmtoolResult listed = qmtool({"list", archive});
         QCOMPARE(listed.status, 0);
         const QList<QByteArray> lines = listed.out.split('\n');
         QCOMPARE(lines.size(), 3);
         QVERIFY2(lines[0].startsWith("0\ta.txt\t2000\t") && lines[0].contains("\tdeflated\t"), lines[0]);
         QCOMPARE(lines[1], QByteArray("1\tb.txt\t1\t1\tstored\t71beeff9"));
 
-        const Result again = qmtool({"create", archive, path("b.txt")});
+        const QmtoolResult again = qmtool({"create", archive, path("b.txt")});
         QCOMPARE(again.status, 1);
         QVERIFY2(again.err.contains("File already exists"), again.err);
 
@@ -85,7 +72,7 @@ private Q_SLOTS:
         QCOMPARE(qmtool({"update", archive, path("x.txt")}).status, 0);
         QCOMPARE(qmtool({"rename", archive, "x.txt", "dir\\y.txt"}).status, 0);
         QCOMPARE(qmtool({"cat", archive, "dir\\y.txt"}).out, QByteArray("x2 longer"));
-        const Result missing = qmtool({"delete", archive, "dir\\y.txt", "nothing"});
+        const QmtoolResult missing = qmtool({"delete", archive, "dir\\y.txt", "nothing"});
         QCOMPARE(missing.status, 1);
         QVERIFY2(missing.err.contains("nothing: File not found in archive"), missing.err);
         QCOMPARE(qmtool({"list", archive}).out, QByteArray());
@@ -99,7 +86,7 @@ private Q_SLOTS:
         QByteArray bytes = readFile(archive);
         bytes[0] = char(bytes[0] ^ 1);
         writeFile(archive, bytes);
-        const Result checked = qmtool({"check", archive});
+        const QmtoolResult checked = qmtool({"check", archive});
         QCOMPARE(checked.status, 1);
         QCOMPARE(checked.err, QByteArray("qmtool archive: The archive file appears to be corrupted\n"));
     }
@@ -123,7 +110,7 @@ private Q_SLOTS:
     {
         QFETCH(QStringList, args);
         QFETCH(int, status);
-        const Result result = qmtool(args);
+        const QmtoolResult result = qmtool(args);
         QCOMPARE(result.status, status);
         QVERIFY(!(status == 0 ? result.out : result.err).isEmpty());
     }

@@ -1,7 +1,8 @@
 // qmtool stats end to end: the real executable on a small SQLite database reached
 // through a data link, its exact output lines, the selection options and the exits.
+#include "support/QmtoolRun.h"
+
 #include <QFile>
-#include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -10,22 +11,9 @@
 
 namespace {
 
-struct Result
+QmtoolResult qmtool(const QStringList& args)
 {
-    int status = -1;
-    QString out;
-    QString err;
-};
-
-Result qmtool(const QStringList& args)
-{
-    QProcess process;
-    process.start(qEnvironmentVariable("QM_BIN_DIR") + QStringLiteral("/qmtool"),
-                  QStringList{"stats"} + args);
-    if (!process.waitForFinished(60000))
-        qFatal("qmtool did not finish");
-    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
-            QString::fromUtf8(process.readAllStandardError())};
+    return runQmtool(QStringList{"stats"} + args);
 }
 
 void createDatabase(const QString& file)
@@ -114,10 +102,10 @@ void TestQmtoolStats::prints()
     QFETCH(QStringList, options);
     QFETCH(QString, expected);
 
-    const Result result = qmtool(QStringList{"--udl", m_dataLink} + options);
+    const QmtoolResult result = qmtool(QStringList{"--udl", m_dataLink} + options);
 
-    QVERIFY2(result.status == 0, qPrintable(result.err));
-    QCOMPARE(result.out, expected);
+    QVERIFY2(result.status == 0, result.err.constData());
+    QCOMPARE(QString::fromUtf8(result.out), expected);
 }
 
 void TestQmtoolStats::failures_data()
@@ -148,10 +136,10 @@ void TestQmtoolStats::failures()
     QFETCH(int, status);
     QFETCH(QString, message);
 
-    const Result result = qmtool(args);
+    const QmtoolResult result = qmtool(args);
 
     QCOMPARE(result.status, status);
-    QVERIFY2(result.err.contains(message), qPrintable(result.err));
+    QVERIFY2(QString::fromUtf8(result.err).contains(message), result.err.constData());
 }
 
 QTEST_GUILESS_MAIN(TestQmtoolStats)

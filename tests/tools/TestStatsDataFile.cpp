@@ -1,27 +1,12 @@
 // qmtool stats --write and --read end to end: the real executable on the demo database.
+#include "support/QmtoolRun.h"
+
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
 namespace {
-
-struct Result
-{
-    int status = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-Result qmtool(const QStringList& args)
-{
-    QProcess process;
-    process.start(qEnvironmentVariable("QM_BIN_DIR") + QStringLiteral("/qmtool"), args);
-    if (!process.waitForFinished(120000))
-        qFatal("qmtool did not finish");
-    return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
-}
 
 QList<QByteArray> lines(const QByteArray& text)
 {
@@ -45,7 +30,7 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
-        const Result made = qmtool({"demo-database", path("demo.db"), "--data-link", "demo"});
+        const QmtoolResult made = runQmtool({"demo-database", path("demo.db"), "--data-link", "demo"});
         QVERIFY2(made.status == 0, made.err.constData());
         QVERIFY(QFile::exists(dataLink()));
     }
@@ -53,16 +38,16 @@ private Q_SLOTS:
     void writtenFileReadsBackInTheOppositeOrder()
     {
         const QStringList selection{"--udl", dataLink(), "--from", "2024-01-01", "--to", "2024-03-31"};
-        const Result printed = qmtool(QStringList{"stats"} + selection);
+        const QmtoolResult printed = runQmtool(QStringList{"stats"} + selection);
         QCOMPARE(printed.status, 0);
         QVERIFY(lines(printed.out).size() > 10);
 
-        const Result written =
-            qmtool(QStringList{"stats"} + selection + QStringList{"--write", path("out.qmz")});
+        const QmtoolResult written =
+            runQmtool(QStringList{"stats"} + selection + QStringList{"--write", path("out.qmz")});
         QVERIFY2(written.status == 0, written.err.constData());
         QCOMPARE(written.out, QByteArray());
 
-        const Result read = qmtool({"stats", "--read", path("out.qmz")});
+        const QmtoolResult read = runQmtool({"stats", "--read", path("out.qmz")});
         QVERIFY2(read.status == 0, read.err.constData());
         QList<QByteArray> expected = lines(printed.out.chopped(1));
         std::reverse(expected.begin(), expected.end());
@@ -92,7 +77,7 @@ private Q_SLOTS:
         QFETCH(QStringList, args);
         QFETCH(int, status);
         QFETCH(QByteArray, message);
-        const Result result = qmtool(QStringList{"stats"} + args);
+        const QmtoolResult result = runQmtool(QStringList{"stats"} + args);
         QCOMPARE(result.status, status);
         QVERIFY2(result.err.contains(message), result.err.constData());
         QCOMPARE(result.out, QByteArray());

@@ -1,0 +1,26 @@
+// Runs the built qmtool ($QM_BIN_DIR) to its end with the given standard input, and
+// keeps its exit status (-1 when it did not end normally) and everything it printed.
+#pragma once
+
+#include <QByteArray>
+#include <QProcess>
+#include <QStringList>
+
+struct QmtoolResult
+{
+    int status = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+inline QmtoolResult runQmtool(const QStringList& args, const QByteArray& input = {})
+{
+    QProcess process;
+    process.start(qEnvironmentVariable("QM_BIN_DIR") + QStringLiteral("/qmtool"), args);
+    process.write(input);
+    process.closeWriteChannel();
+    if (!process.waitForFinished(120000))
+        qFatal("qmtool did not finish");
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            process.readAllStandardOutput(), process.readAllStandardError()};
+}
