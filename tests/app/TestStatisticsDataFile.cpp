@@ -6,6 +6,7 @@
 #include "platform/Error.h"
 #include "platform/Folders.h"
 #include "platform/RegionalSettings.h"
+#include "support/TestFiles.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -17,19 +18,6 @@ using qm::archive::TZLBArchive;
 using namespace qm::stats;
 
 namespace {
-
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
 
 void defineStatisticsFields(TVirtualTable& table)
 {

@@ -5,6 +5,7 @@
 #include "archive/ArchiveFormat.h"
 #include "archive/ZLIBArchive.h"
 #include "platform/Error.h"
+#include "support/TestFiles.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -19,18 +20,8 @@ namespace archivetest {
 
 using namespace qm::archive;
 
-inline QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-inline void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
-        qFatal("cannot write %s", qPrintable(path));
-}
+using ::readFile;
+using ::writeFile;
 
 // Statistics-like text: compresses well.
 inline QByteArray sampleText(int size)

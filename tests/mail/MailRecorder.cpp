@@ -1,17 +1,13 @@
 #include "MailRecorder.h"
 
+#include "support/TestFiles.h"
+
 #include <QFile>
 #include <QRegularExpression>
 #include <QUrl>
 #include <QUrlQuery>
 
 namespace {
-
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 void writeScript(const QString& path, const QByteArray& text)
 {

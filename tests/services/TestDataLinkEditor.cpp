@@ -6,6 +6,7 @@
 #include "support/DataLinkBytes.h"
 #include "support/PostgresFixture.h"
 #include "support/ScriptedMessages.h"
+#include "support/TestFiles.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -17,16 +18,6 @@
 #include <QSqlDatabase>
 #include <QTemporaryDir>
 #include <QTest>
-
-namespace {
-
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-} // namespace
 
 class TestDataLinkEditor : public QObject
 {

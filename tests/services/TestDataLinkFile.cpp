@@ -4,6 +4,7 @@
 #include "platform/Error.h"
 #include "services/DataLinkFile.h"
 #include "support/DataLinkBytes.h"
+#include "support/TestFiles.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -15,13 +16,6 @@ const QString windowsInitString = QStringLiteral(
     "Provider=SQLOLEDB.1;Integrated Security=SSPI;Persist Security Info=False;Initial Catalog=Quellmar;"
     "Data Source=SRV\\INST;Use Procedure for Prepare=1;Auto Translate=True;Packet Size=4096;"
     "Workstation ID=PC-12;Use Encryption for Data=False;Tag with column collation when possible=False");
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
 
 // Mode 0600: the owner reads and writes, nobody else anything.
 bool isOwnerOnly(QFileDevice::Permissions permissions)

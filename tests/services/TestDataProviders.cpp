@@ -4,6 +4,7 @@
 #include "services/QuellmarTools.h"
 #include "services/gui/DataProviders.h"
 #include "support/ScriptedMessages.h"
+#include "support/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -40,19 +41,6 @@ public:
         opened.append(fileName + u'|' + workingFolder);
     }
 };
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 const QColor green(0, 128, 0);
 const QColor silver(192, 192, 192);

@@ -3,6 +3,7 @@
 // write, the registry's length limits, and damaged hives.
 #include "platform/Error.h"
 #include "services/QuellmarTools.h"
+#include "support/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -27,12 +28,6 @@ private:
     {
         for (THKey root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE})
             QFile::remove(qm::platform::hiveFilePath(root));
-    }
-
-    static QByteArray readFile(const QString& path)
-    {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
 private Q_SLOTS:

@@ -6,6 +6,7 @@
 #include "platform/ProgramFile.h"
 #include "services/ProgressClient.h"
 #include "services/QuellmarTools.h"
+#include "support/TestFiles.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -197,12 +198,6 @@ private slots:
 private:
     static QString tempCopy() { return GetTempFolder() + programName; }
     static QString startDirCopy() { return StartDir + programName; }
-
-    static QByteArray readFile(const QString& path)
-    {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
 
     void plantUntrustedCopy(const QString& kind, const QByteArray& script)
     {

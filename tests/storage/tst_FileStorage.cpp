@@ -1,11 +1,11 @@
 // The file store: its "StoredData" bytes (both forms, damage, truncation), the target
 // folders of GetPath, Extract with its events and veto, automatic extraction and clean-up,
 // and loading from a Qt resource embedded by qm_embed_stored_data.
-#include "TestFiles.h"
 #include "platform/Error.h"
 #include "platform/Folders.h"
 #include "platform/LittleEndianBytes.h"
 #include "storage/FileStorage.h"
+#include "support/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -198,7 +198,7 @@ private slots:
         StoreWithEvents store;
         const QString target = path("x/y/a.txt");
         QVERIFY(store.storage.Extract(QStringLiteral("A.TXT"), target)); // any letter case
-        QCOMPARE(readAll(target), QByteArray("hello"));
+        QCOMPARE(readFile(target), QByteArray("hello"));
         QCOMPARE(store.events, QStringList({"extract " + target + " 5 1", "extracted " + target + " 5 1 1"}));
         QVERIFY(store.storage.ExtractedFilesList.isEmpty());
     }
@@ -209,7 +209,7 @@ private slots:
         const QString target = path("replace.txt");
         writeFile(target, "much older and longer content");
         QVERIFY(store.storage.Extract(QStringLiteral("a.txt"), target));
-        QCOMPARE(readAll(target), QByteArray("hello"));
+        QCOMPARE(readFile(target), QByteArray("hello"));
     }
 
     void vetoedExtractionSucceedsWithoutWriting()
@@ -245,7 +245,7 @@ private slots:
         store.storage.AutoExtract.ExtractTo.ToplevelDir = tdNone;
         store.storage.AutoExtract.ExtractTo.Subdirectory = path("index/");
         QVERIFY(store.storage.Extract(1));
-        QCOMPARE(readAll(path("index/Bild.bin")), mixedBytes(1000));
+        QCOMPARE(readFile(path("index/Bild.bin")), mixedBytes(1000));
         QVERIFY_THROWS_EXCEPTION(qm::Error, store.storage.Extract(2));
     }
 
@@ -310,8 +310,8 @@ private slots:
         storage.AutoExtract.ExtractTo.ToplevelDir = tdNone;
         storage.AutoExtract.ExtractTo.Subdirectory = folder;
         storage.LoadStoredData(source.storage.StoredData());
-        QCOMPARE(readAll(folder + "a.txt") == "hello", written);
-        QCOMPARE(readAll(folder + "Bild.bin"), mixedBytes(1000));
+        QCOMPARE(readFile(folder + "a.txt") == "hello", written);
+        QCOMPARE(readFile(folder + "Bild.bin"), mixedBytes(1000));
     }
 
     void removeOnTerminate_data()
@@ -363,7 +363,7 @@ private slots:
         TFileStorage storage;
         storage.LoadStoredDataResource(QStringLiteral(":/storeddata/TestStorage"));
         QVERIFY(storage.FileXists(QStringLiteral("HELLO.txt")));
-        QCOMPARE(storage.File(0).Data(), readAll(QStringLiteral(QM_TEST_DATA_DIR "/hello.txt")));
+        QCOMPARE(storage.File(0).Data(), readFile(QStringLiteral(QM_TEST_DATA_DIR "/hello.txt")));
         QVERIFY_THROWS_EXCEPTION(qm::Error,
                                  storage.LoadStoredDataResource(QStringLiteral(":/storeddata/None")));
     }

@@ -1,7 +1,7 @@
 // qmtool storeddata and qmtool versioninfo as scripts use them: outputs, exit statuses
 // and messages for good, damaged and wrong input.
-#include "TestFiles.h"
 #include "support/QmtoolRun.h"
+#include "support/TestFiles.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -38,7 +38,7 @@ private slots:
         QCOMPARE(
             runQmtool({"storeddata", "extract", path("store.sd"), "SECOND.BIN", path("out/second")}).status,
             0);
-        QCOMPARE(readAll(path("out/second")), QByteArray(100000, 'x'));
+        QCOMPARE(readFile(path("out/second")), QByteArray(100000, 'x'));
     }
 
     void failuresAndUsageErrors_data()

@@ -1,5 +1,6 @@
 // qmtool archive end to end: the real executable, its output, exit statuses and messages.
 #include "support/QmtoolRun.h"
+#include "support/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,19 +12,6 @@ namespace {
 QmtoolResult qmtool(const QStringList& args, const QByteArray& input = {})
 {
     return runQmtool(QStringList(QStringLiteral("archive")) + args, input);
-}
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        qFatal("cannot write %s", qPrintable(path));
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 } // namespace

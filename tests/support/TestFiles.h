@@ -1,0 +1,22 @@
+// Whole-file reads and writes for tests.
+#pragma once
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+
+// The file's bytes; empty when it cannot be read.
+inline QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Replaces the file's content; a file that cannot be written ends the test run, since
+// every later step would only fail for the same reason.
+inline void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(path));
+}
