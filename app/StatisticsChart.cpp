@@ -1,7 +1,7 @@
 #include "app/StatisticsChart.h"
 
-#include "app/StatisticsChartPoints.h"
-#include "app/VirtualTable.h"
+#include "statistics/StatisticsChartPoints.h"
+#include "statistics/VirtualTable.h"
 
 #include <QDateTimeAxis>
 #include <QLineSeries>

@@ -4,8 +4,8 @@
 // ExtractStreamByIndex of the same bytes); the text steps are reported in rows per second
 // beside it. A quarter-size run beside the full one shows that no step grows faster than
 // the number of rows.
-#include "app/DateTimeValue.h"
-#include "app/StatisticsDataFile.h"
+#include "statistics/DateTimeValue.h"
+#include "statistics/StatisticsDataFile.h"
 
 #include <QBuffer>
 #include <QCoreApplication>

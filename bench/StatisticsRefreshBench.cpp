@@ -3,14 +3,14 @@
 // calendar day, peak and first stamp), both on the same file in one run; then the grid
 // and chart update for 100,000 result rows. The database is generated once into the
 // build folder and reused.
-#include "app/DemoDatabase.h"
-#include "app/QMVirtualTable.h"
-#include "app/RefreshStatement.h"
+#include "statistics/DemoDatabase.h"
+#include "statistics/QMVirtualTable.h"
+#include "statistics/RefreshStatement.h"
 #include "app/StatisticsChart.h"
-#include "app/StatisticsReport.h"
-#include "app/StatisticsSession.h"
-#include "app/StatisticsTable.h"
-#include "app/VirtualTableModel.h"
+#include "statistics/StatisticsReport.h"
+#include "statistics/StatisticsSession.h"
+#include "statistics/StatisticsTable.h"
+#include "statistics/VirtualTableModel.h"
 #include "platform/RegionalSettings.h"
 
 #include <QApplication>

@@ -2,9 +2,9 @@
 // the file reader insert them. Prints inserts per second for 10^5 and 10^6 rows, with
 // and without the grid's model following row by row, beside the anchor of a plain
 // std::vector push_back of the same rows.
-#include "app/DateTimeValue.h"
-#include "app/QMVirtualTable.h"
-#include "app/VirtualTableModel.h"
+#include "statistics/DateTimeValue.h"
+#include "statistics/QMVirtualTable.h"
+#include "statistics/VirtualTableModel.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -1,7 +1,7 @@
 // Reads any bytes as the statistics text of a data file, under a year-first 24-hour
 // locale and a month-first AM/PM one: every line must end as a row with its documented
 // defaults, never in a crash, a hang or a stray access.
-#include "app/StatisticsText.h"
+#include "statistics/StatisticsText.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,9 +1,9 @@
 // The main window's data file and mail buttons under the offscreen platform: the dialogs
 // answered in advance, the real archive, and a recording mail client put in place
 // through $MAILER behind the real xdg-email.
-#include "app/QMVirtualTable.h"
+#include "statistics/QMVirtualTable.h"
 #include "app/RadioGroup.h"
-#include "app/StatisticsDataFile.h"
+#include "statistics/StatisticsDataFile.h"
 #include "app/UQMConcurrentUsers.h"
 #include "mail/MailRecorder.h"
 #include "platform/RegionalSettings.h"

@@ -5,7 +5,7 @@
 // the vendor: switch to "Fil från kund", open that file and see the same rows in the
 // opposite order. Shut-down ends the progress program. Only the true outside edge is
 // replaced: the file dialogs are answered in advance, and the mail client records.
-#include "LicenseLogDatabase.h"
+#include "support/LicenseLogDatabase.h"
 #include "app/RadioGroup.h"
 #include "app/UQMConcurrentUsers.h"
 #include "mail/MailRecorder.h"

@@ -2,8 +2,8 @@
 // the data provider, connect, check programs, refresh, and read the grid, the count and
 // the chart's points; and the messages and window states of a failed connect and a
 // failed refresh. The database is a real SQLite file reached through a data link.
-#include "LicenseLogDatabase.h"
-#include "app/StatisticsChartPoints.h"
+#include "support/LicenseLogDatabase.h"
+#include "statistics/StatisticsChartPoints.h"
 #include "app/UQMConcurrentUsers.h"
 #include "services/DataLinkFile.h"
 #include "services/QuellmarTools.h"

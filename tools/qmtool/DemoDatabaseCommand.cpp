@@ -1,6 +1,6 @@
 // qmtool demo-database: the embedded default's SQLite database and its data link.
 #include "Commands.h"
-#include "app/DemoDatabase.h"
+#include "statistics/DemoDatabase.h"
 #include "platform/Error.h"
 #include "services/QuellmarTools.h"
 

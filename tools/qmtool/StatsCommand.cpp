@@ -1,10 +1,10 @@
 // qmtool stats: "Anslut till databasen" and "Uppdatera" without a window, printing the
 // statistics table's rows in table order.
 #include "Commands.h"
-#include "app/QMVirtualTable.h"
-#include "app/StatisticsDataFile.h"
-#include "app/StatisticsReport.h"
-#include "app/StatisticsSelection.h"
+#include "statistics/QMVirtualTable.h"
+#include "statistics/StatisticsDataFile.h"
+#include "statistics/StatisticsReport.h"
+#include "statistics/StatisticsSelection.h"
 #include "platform/Error.h"
 #include "services/QuellmarTools.h"
 

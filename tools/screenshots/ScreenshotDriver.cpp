@@ -5,7 +5,7 @@
 // The statistics shots come from the demo database, connected and refreshed through the
 // main window's own buttons. Modal dialogs are shown without their modal loop, which would
 // wait for a user.
-#include "app/DemoDatabase.h"
+#include "statistics/DemoDatabase.h"
 #include "app/FileDialogs.h"
 #include "app/RadioGroup.h"
 #include "app/UQMConcurrentUsers.h"

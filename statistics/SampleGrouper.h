@@ -1,0 +1,48 @@
+// Turns the refresh's samples, which arrive ordered by program, then moment, into one
+// group per program and calendar day, and hands on each group whose peak reaches the
+// minimum as soon as it ends. Only the current group is held, so memory does not grow
+// with the number of samples.
+#pragma once
+
+#include "statistics/StatisticsSelection.h"
+
+#include <algorithm>
+#include <functional>
+
+namespace qm::stats {
+
+class TSampleGrouper
+{
+public:
+    using Sink = std::function<void(const TStatisticsGroup&)>;
+
+    TSampleGrouper(int minimum, Sink sink);
+
+    // `datum` as the driver returned it: only a group's first sample is read as a whole
+    // date-time, the others only for their day.
+    void add(const QString& program, const QVariant& datum, int users);
+    // The same with the sample's day read already; `stamp` gives its whole moment and is
+    // called for a group's first sample only.
+    template <typename Stamp> void add(const QString& program, QDate day, int users, Stamp stamp)
+    {
+        if (!m_open || day != m_day || program != m_group.program) {
+            endGroup();
+            startGroup(program, day, stamp());
+        }
+        m_group.peak = std::max(m_group.peak, users);
+    }
+    // Ends the last group; call once after the last sample.
+    void finish();
+
+private:
+    void startGroup(const QString& program, QDate day, const QDateTime& stamp);
+    void endGroup();
+
+    int m_minimum;
+    Sink m_sink;
+    bool m_open = false;
+    QDate m_day;
+    TStatisticsGroup m_group;
+};
+
+} // namespace qm::stats

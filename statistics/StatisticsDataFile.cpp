@@ -1,0 +1,82 @@
+#include "statistics/StatisticsDataFile.h"
+
+#include "archive/FileReplacement.h"
+#include "platform/Error.h"
+#include "platform/Folders.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QScopeGuard>
+#include <QTemporaryFile>
+
+namespace qm::stats {
+
+namespace {
+
+// A name for the new archive in the user's private temporary folder, where nobody else
+// can create or replace files; the archive itself must create the file.
+QString newArchiveName()
+{
+    QString reason;
+    const QString folder = qm::platform::privateTempFolder(&reason);
+    if (folder.isEmpty())
+        throw qm::Error(reason);
+    QTemporaryFile reserved(folder + QStringLiteral("/qmzXXXXXX.qmz"));
+    if (!reserved.open())
+        throw qm::Error(reserved.errorString());
+    return reserved.fileName(); // removed again when `reserved` goes
+}
+
+const QString twoCarriageReturns = QStringLiteral("\r\r");
+
+} // namespace
+
+QString statisticsEntryName()
+{
+    return QStringLiteral("qmconcurrentUsers.txt");
+}
+
+void writeStatisticsDataFile(qm::archive::TZLBArchive& archive, const QString& path, const QByteArray& text)
+{
+    const QString finished = newArchiveName();
+    const auto removeLeftover = qScopeGuard([&finished] { QFile::remove(finished); });
+    QBuffer stream;
+    stream.setData(text);
+    stream.open(QIODevice::ReadOnly);
+    archive.CreateArchive(finished);
+    archive.AddStream(statisticsEntryName(), stream);
+    archive.CloseArchive();
+    qm::archive::replaceFile(finished, path);
+}
+
+QByteArray readStatisticsDataFile(qm::archive::TZLBArchive& archive, const QString& path)
+{
+    QBuffer stream;
+    stream.open(QIODevice::ReadWrite);
+    archive.OpenArchive(path);
+    archive.ExtractStreamByIndex(stream, 0);
+    archive.CloseArchive();
+    return stream.data();
+}
+
+void saveStatisticsTable(qm::archive::TZLBArchive& archive, const TVirtualTable& table, const QString& path)
+{
+    writeStatisticsDataFile(archive, path, statisticsTextOf(table));
+}
+
+void loadStatisticsTable(qm::archive::TZLBArchive& archive, const QString& path, TVirtualTable& table)
+{
+    fillStatisticsTable(table, parseStatisticsText(readStatisticsDataFile(archive, path)));
+}
+
+QString writeFailureMessage(const QString& error)
+{
+    return QStringLiteral("Det gick inte att skapa ut-datafilen!") + twoCarriageReturns + error;
+}
+
+QString readFailureMessage(const QString& error)
+{
+    return QStringLiteral("Det gick inte att läsa data från filen!") + twoCarriageReturns + error;
+}
+
+} // namespace qm::stats

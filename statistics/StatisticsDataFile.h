@@ -1,0 +1,35 @@
+// Statistics data files (".qmz"): an archive whose one entry "qmconcurrentUsers.txt"
+// holds the statistics text (StatisticsText.h). These functions raise qm::Error with the
+// archive's or the system's text; the window puts its own sentence in front.
+#pragma once
+
+#include "statistics/StatisticsText.h"
+#include "archive/ZLIBArchive.h"
+
+#include <QString>
+
+namespace qm::stats {
+
+QString statisticsEntryName();
+
+// Writes `text` as the single entry of a data file at `path`, replacing any file there.
+// The archive is completed under another name first and then renamed into place, so a
+// failure at any step leaves an old file as it was.
+void writeStatisticsDataFile(qm::archive::TZLBArchive& archive, const QString& path, const QByteArray& text);
+
+// The content of the file's first entry, whatever its name.
+QByteArray readStatisticsDataFile(qm::archive::TZLBArchive& archive, const QString& path);
+
+// The table's rows as a data file at `path`.
+void saveStatisticsTable(qm::archive::TZLBArchive& archive, const TVirtualTable& table, const QString& path);
+
+// Replaces the table's rows with the file's. When the file cannot be read the table is
+// left as it was.
+void loadStatisticsTable(qm::archive::TZLBArchive& archive, const QString& path, TVirtualTable& table);
+
+// What the window shows when writing or reading a data file fails: its sentence, two
+// carriage returns and the error's own text.
+QString writeFailureMessage(const QString& error);
+QString readFailureMessage(const QString& error);
+
+} // namespace qm::stats

@@ -1,0 +1,115 @@
+#include "statistics/StatisticsQueries.h"
+
+#include "statistics/LicenseLogDates.h"
+#include "statistics/RefreshStatement.h"
+#include "statistics/SqliteRefreshRows.h"
+#include "platform/Error.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace qm::stats {
+
+namespace {
+
+const QString dateRangeStatement =
+    QStringLiteral("SELECT MAX(DATUM) AS MAXDATUM, MIN(DATUM) AS MINDATUM FROM LICENSELOGG");
+const QString programsStatement =
+    QStringLiteral("SELECT DISTINCT(SITEIDTYP) FROM LICENSELOGG ORDER BY SITEIDTYP");
+
+// The column positions of the refresh statement's select list.
+enum RefreshColumn
+{
+    ProgramColumn = 0,
+    DatumColumn = 1,
+    UsersColumn = 2
+};
+
+[[noreturn]] void fail(const QSqlQuery& query)
+{
+    throw qm::Error(query.lastError().text());
+}
+
+// Prepared or not, a statement that only walks its rows once runs forward-only, so the
+// driver keeps no rows behind the cursor.
+QSqlQuery forwardOnlyQuery(const QSqlDatabase& database)
+{
+    QSqlQuery query(database);
+    query.setForwardOnly(true);
+    return query;
+}
+
+void execute(QSqlQuery& query, const QString& statement)
+{
+    if (!query.exec(statement))
+        fail(query);
+}
+
+void executePrepared(QSqlQuery& query, const QString& statement, const QVariantList& bindings)
+{
+    if (!query.prepare(statement))
+        fail(query);
+    for (const QVariant& value : bindings)
+        query.addBindValue(value);
+    if (!query.exec())
+        fail(query);
+}
+
+class QueryRefreshRows final : public TRefreshRows
+{
+public:
+    QueryRefreshRows(const QSqlDatabase& database, const TRefreshStatement& statement)
+        : m_query(forwardOnlyQuery(database))
+    {
+        executePrepared(m_query, statement.text, statement.bindings);
+    }
+
+    void group(int minimum, const TSampleGrouper::Sink& sink) override
+    {
+        TSampleGrouper grouper(minimum, sink);
+        while (m_query.next()) {
+            grouper.add(m_query.value(ProgramColumn).toString(), m_query.value(DatumColumn),
+                        m_query.value(UsersColumn).toInt());
+        }
+        if (m_query.lastError().isValid())
+            fail(m_query);
+        grouper.finish();
+    }
+
+private:
+    QSqlQuery m_query;
+};
+
+} // namespace
+
+TSampleRange readDateRange(const QSqlDatabase& database)
+{
+    QSqlQuery query = forwardOnlyQuery(database);
+    execute(query, dateRangeStatement);
+    const bool hasRow = query.next();
+    return {datumFromSql(hasRow ? query.value(1) : QVariant()),
+            datumFromSql(hasRow ? query.value(0) : QVariant())};
+}
+
+QStringList readPrograms(const QSqlDatabase& database)
+{
+    QSqlQuery query = forwardOnlyQuery(database);
+    execute(query, programsStatement);
+    QStringList programs;
+    while (query.next())
+        programs << query.value(0).toString();
+    if (query.lastError().isValid())
+        fail(query);
+    return programs;
+}
+
+std::unique_ptr<TRefreshRows> openRefreshRows(const QSqlDatabase& database,
+                                              const TStatisticsSelection& selection)
+{
+    const TRefreshStatement statement = buildRefreshStatement(selection);
+    if (std::unique_ptr<TRefreshRows> rows = openSqliteRefreshRows(database, statement))
+        return rows;
+    return std::make_unique<QueryRefreshRows>(database, statement);
+}
+
+} // namespace qm::stats

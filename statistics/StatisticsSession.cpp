@@ -1,0 +1,104 @@
+#include "statistics/StatisticsSession.h"
+
+#include "statistics/StatisticsQueries.h"
+#include "statistics/StatisticsTable.h"
+#include "platform/DatabaseDriver.h"
+#include "platform/Error.h"
+
+namespace qm::stats {
+
+namespace {
+
+const QString twoCarriageReturns = QStringLiteral("\r\r");
+
+// Runs a step and gives its failure the step's message.
+template <typename Step> auto reported(Step step, QString (*message)(const QString&))
+{
+    try {
+        return step();
+    } catch (const qm::Error& error) {
+        throw qm::Error(message(error.message()));
+    }
+}
+
+} // namespace
+
+TStatisticsSession::TStatisticsSession(QString connectionName, QObject* owner)
+    : QObject(owner), m_connectionName(std::move(connectionName))
+{}
+
+TStatisticsSession::~TStatisticsSession()
+{
+    Disconnect();
+}
+
+void TStatisticsSession::Connect(const QString& connectionString, const TDBConnection& connection)
+{
+    Disconnect();
+    try {
+        qm::platform::openDatabase(m_connectionName, connectionString);
+    } catch (const qm::Error& error) {
+        throw qm::Error(connectFailureMessage(connection, error.message()));
+    }
+}
+
+void TStatisticsSession::Disconnect()
+{
+    qm::platform::closeDatabase(m_connectionName);
+}
+
+bool TStatisticsSession::Connected() const
+{
+    return QSqlDatabase::contains(m_connectionName) && Database().isOpen();
+}
+
+QSqlDatabase TStatisticsSession::Database() const
+{
+    return QSqlDatabase::database(m_connectionName, false);
+}
+
+// After a failed connect the window still offers "Uppdatera"; the driver would only say
+// that no driver is loaded, so the reason is given in the user's terms.
+QSqlDatabase TStatisticsSession::ConnectedDatabase() const
+{
+    if (!Connected())
+        throw qm::Error(QStringLiteral("Ingen anslutning till databasen."));
+    return Database();
+}
+
+TSampleRange TStatisticsSession::DateRange() const
+{
+    return reported([this] { return readDateRange(ConnectedDatabase()); }, selectionFailureMessage);
+}
+
+QStringList TStatisticsSession::Programs() const
+{
+    return reported([this] { return readPrograms(ConnectedDatabase()); }, selectionFailureMessage);
+}
+
+void TStatisticsSession::Refresh(const TStatisticsSelection& selection, TVirtualTable& table) const
+{
+    reported([&] { refreshStatisticsTable(ConnectedDatabase(), selection, table); }, refreshFailureMessage);
+}
+
+QString connectFailureMessage(const TDBConnection& connection, const QString& error)
+{
+    // The second detail after the server is the database: together they say which
+    // database was meant, which the server alone does not when it holds several.
+    return QStringLiteral("Det gick inte att ansluta till databasen ") + connection.ServerName +
+           QStringLiteral(": ") + connection.Databasename + QStringLiteral(" med användarnamnet ") +
+           connection.Username + twoCarriageReturns + error;
+}
+
+QString selectionFailureMessage(const QString& error)
+{
+    return QStringLiteral("Det gick inte att ansluta ta fram lista över använda program!") +
+           twoCarriageReturns + error;
+}
+
+QString refreshFailureMessage(const QString& error)
+{
+    return QStringLiteral("Det gick inte att uppdatera statistiken!") + twoCarriageReturns + error;
+}
+
+} // namespace qm::stats

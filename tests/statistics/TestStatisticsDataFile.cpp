@@ -1,0 +1,221 @@
+// Statistics data files through the real archive component: what a file holds, the round
+// trip of a refresh, replacing an old file, and damaged files of every kind.
+#include "support/LicenseLogDatabase.h"
+#include "statistics/StatisticsDataFile.h"
+#include "statistics/StatisticsTable.h"
+#include "platform/Error.h"
+#include "platform/Folders.h"
+#include "platform/RegionalSettings.h"
+#include "support/TestFiles.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using qm::archive::TZLBArchive;
+using namespace qm::stats;
+
+namespace {
+
+void defineStatisticsFields(TVirtualTable& table)
+{
+    table.AddFieldDef(QStringLiteral("SITEIDTYP"), ftString, 20);
+    table.AddFieldDef(QStringLiteral("DATUM"), ftDateTime);
+    table.AddFieldDef(QStringLiteral("USERSJUSTNU"), ftInteger);
+    table.Open();
+}
+
+QStringList rowsOf(const TVirtualTable& table)
+{
+    QStringList rows;
+    for (int row = 0; row < table.RecordCount(); ++row)
+        rows << QStringLiteral("%1|%2|%3")
+                    .arg(table.Value(row, 0).toString(),
+                         table.Value(row, 1).toDateTime().toString(u"yyyy-MM-dd HH:mm:ss"),
+                         table.Value(row, 2).toString());
+    return rows;
+}
+
+QList<TStatisticsGroup> sampleRows()
+{
+    using qm::platform::naiveDateTime;
+    return {{"ALFA", naiveDateTime(QDate(2024, 3, 29), QTime(8, 0)), 7},
+            {"ALFA", naiveDateTime(QDate(2024, 3, 31), QTime(2, 30)), 4},
+            {"BETA", naiveDateTime(QDate(2024, 3, 31)), 9}};
+}
+
+// Fails every change of an archive, as a full disk or a vanished temporary folder would.
+class FailingArchive : public TZLBArchive
+{
+protected:
+    void GetTempArchiveName(QString&) override { throw qm::Error(QStringLiteral("No room left")); }
+};
+
+} // namespace
+
+class TestStatisticsDataFile : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init()
+    {
+        m_folder = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_folder->isValid());
+        m_table = std::make_unique<TVirtualTable>();
+        defineStatisticsFields(*m_table);
+        fillStatisticsTable(*m_table, sampleRows());
+    }
+
+    void holdsOneEntryWithTheStatisticsText()
+    {
+        TZLBArchive archive;
+        saveStatisticsTable(archive, *m_table, path("out.qmz"));
+        QVERIFY(archive.OpenArchive(path("out.qmz")));
+        QCOMPARE(archive.FileCount(), 1);
+        QCOMPARE(archive.EntryName(0), QStringLiteral("qmconcurrentUsers.txt"));
+        QBuffer content;
+        content.open(QIODevice::ReadWrite);
+        archive.ExtractStreamByIndex(content, 0);
+        QCOMPARE(content.data(), statisticsTextOf(*m_table));
+        QVERIFY(content.data().startsWith("BETA\xA4"
+                                          "2024-03-31\xA4"
+                                          "9\xA4\r\n"));
+        archive.CloseArchive();
+        QCOMPARE(QDir(m_folder->path()).entryList(QDir::Files | QDir::Hidden), QStringList{"out.qmz"});
+    }
+
+    void aRefreshComesBackInTheOppositeOrder()
+    {
+        LicenseLogDatabase log;
+        log.insert({{"ALFA", "2024-03-29 08:00:00", 3},
+                    {"ALFA", "2024-03-29 12:00:00", 7},
+                    {"ALFA", "2024-03-31 02:30:00", 2},
+                    {"BETA", "2024-03-31 00:00:00", 6},
+                    {"BETA", "2024-04-01 23:59:59", 9},
+                    {"ÖSTER", "2024-04-01 10:00:00", 1}});
+        const TStatisticsSelection everything{{}, QDate(2024, 1, 1), QDate(2024, 12, 31), 1};
+        refreshStatisticsTable(log.database(), everything, *m_table);
+        const QStringList refreshed = rowsOf(*m_table);
+        QCOMPARE(refreshed.size(), 5);
+
+        TZLBArchive archive;
+        saveStatisticsTable(archive, *m_table, path("refresh.qmz"));
+        TVirtualTable readBack;
+        defineStatisticsFields(readBack);
+        loadStatisticsTable(archive, path("refresh.qmz"), readBack);
+        QStringList reversed = refreshed;
+        std::reverse(reversed.begin(), reversed.end());
+        QCOMPARE(rowsOf(readBack), reversed);
+    }
+
+    void anEmptyTableGivesAnEmptyEntry()
+    {
+        TZLBArchive archive;
+        TVirtualTable empty;
+        defineStatisticsFields(empty);
+        saveStatisticsTable(archive, empty, path("empty.qmz"));
+        QCOMPARE(readStatisticsDataFile(archive, path("empty.qmz")), QByteArray());
+        loadStatisticsTable(archive, path("empty.qmz"), *m_table);
+        QCOMPARE(m_table->RecordCount(), 0);
+    }
+
+    void readsTheFirstEntryWhateverItsName()
+    {
+        TZLBArchive archive;
+        QBuffer first, second;
+        first.setData("X\xA4"
+                      "2009-03-26\xA4"
+                      "5\xA4\r\n");
+        second.setData("Y\xA4"
+                       "2009-03-26\xA4"
+                       "6\xA4\r\n");
+        first.open(QIODevice::ReadOnly);
+        second.open(QIODevice::ReadOnly);
+        archive.CreateArchive(path("two.qmz"));
+        archive.AddStream(QStringLiteral("data.txt"), first);
+        archive.AddStream(QStringLiteral("qmconcurrentUsers.txt"), second);
+        archive.CloseArchive();
+        loadStatisticsTable(archive, path("two.qmz"), *m_table);
+        QCOMPARE(rowsOf(*m_table), QStringList{"X|2009-03-26 00:00:00|5"});
+    }
+
+    void replacesAnOldFileAndKeepsItWhenWritingFails()
+    {
+        writeFile(path("old.qmz"), "old content");
+        TZLBArchive archive;
+        saveStatisticsTable(archive, *m_table, path("old.qmz"));
+        QCOMPARE(readStatisticsDataFile(archive, path("old.qmz")), statisticsTextOf(*m_table));
+
+        writeFile(path("kept.qmz"), "old content");
+        FailingArchive failing;
+        QVERIFY_THROWS_EXCEPTION(qm::Error, saveStatisticsTable(failing, *m_table, path("kept.qmz")));
+        QCOMPARE(readFile(path("kept.qmz")), QByteArray("old content"));
+        QVERIFY_THROWS_EXCEPTION(qm::Error,
+                                 saveStatisticsTable(archive, *m_table, path("no/such/folder/x.qmz")));
+        QCOMPARE(QDir(m_folder->path()).entryList(QDir::Files | QDir::Hidden),
+                 (QStringList{"kept.qmz", "old.qmz"}));
+        const QStringList leftovers{QStringLiteral("qmz*"), QStringLiteral("VAZ*")};
+        QCOMPARE(QDir(qm::platform::privateTempFolder()).entryList(leftovers, QDir::Files), QStringList());
+    }
+
+    void damagedFilesRaiseAndLeaveTheTable_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("empty file") << QByteArray();
+        QTest::newRow("not an archive") << QByteArray("P\xA4"
+                                                      "2009-03-26\xA4"
+                                                      "7\xA4\r\n");
+        QTest::newRow("zeros") << QByteArray(4096, '\0');
+    }
+
+    void damagedFilesRaiseAndLeaveTheTable()
+    {
+        QFETCH(QByteArray, bytes);
+        writeFile(path("bad.qmz"), bytes);
+        const QStringList before = rowsOf(*m_table);
+        TZLBArchive archive;
+        QVERIFY_THROWS_EXCEPTION(qm::Error, loadStatisticsTable(archive, path("bad.qmz"), *m_table));
+        QCOMPARE(rowsOf(*m_table), before);
+    }
+
+    void everyTruncationRaisesAndEveryFlippedByteIsSurvived()
+    {
+        TZLBArchive archive;
+        saveStatisticsTable(archive, *m_table, path("whole.qmz"));
+        const QByteArray whole = readFile(path("whole.qmz"));
+        const QStringList before = rowsOf(*m_table);
+        for (qsizetype size = 0; size < whole.size(); ++size) {
+            writeFile(path("cut.qmz"), whole.left(size));
+            QVERIFY_THROWS_EXCEPTION(qm::Error, loadStatisticsTable(archive, path("cut.qmz"), *m_table));
+            QCOMPARE(rowsOf(*m_table), before);
+        }
+        for (qsizetype at = 0; at < whole.size(); ++at) {
+            QByteArray flipped = whole;
+            flipped[at] = char(flipped[at] ^ 0x5A);
+            writeFile(path("flipped.qmz"), flipped);
+            try {
+                loadStatisticsTable(archive, path("flipped.qmz"), *m_table);
+            } catch (const qm::Error&) {
+            }
+        }
+    }
+
+    void aMissingFileRaises()
+    {
+        TZLBArchive archive;
+        QVERIFY_THROWS_EXCEPTION(qm::Error, loadStatisticsTable(archive, path("none.qmz"), *m_table));
+        QCOMPARE(m_table->RecordCount(), 3);
+    }
+
+private:
+    QString path(const char* name) const { return m_folder->filePath(QLatin1String(name)); }
+
+    std::unique_ptr<QTemporaryDir> m_folder;
+    std::unique_ptr<TVirtualTable> m_table;
+};
+
+QTEST_GUILESS_MAIN(TestStatisticsDataFile)
+#include "TestStatisticsDataFile.moc"

@@ -1,0 +1,310 @@
+// The statistics text must match, byte for byte, what a Windows system of the same
+// language writes, and its reader must take every line it is given without failing. The
+// writer follows the system's regional settings, so this test runs under the Swedish,
+// English and German locales; each run checks the rows of its own locale.
+#include "statistics/DateTimeValue.h"
+#include "statistics/StatisticsText.h"
+#include "platform/AnsiCodePage.h"
+
+#include <QTest>
+
+using namespace qm::stats;
+
+namespace {
+
+QDateTime at(int y, int m, int d, int h = 0, int min = 0, int s = 0)
+{
+    return qm::platform::naiveDateTime(QDate(y, m, d), QTime(h, min, s));
+}
+
+const QDateTime dayZero = at(1899, 12, 30);
+
+void defineStatisticsFields(TVirtualTable& table)
+{
+    table.AddFieldDef(QStringLiteral("SITEIDTYP"), ftString, 20);
+    table.AddFieldDef(QStringLiteral("DATUM"), ftDateTime);
+    table.AddFieldDef(QStringLiteral("USERSJUSTNU"), ftInteger);
+    table.Open();
+}
+
+// A table holding `rows` in this order.
+void fillInOrder(TVirtualTable& table, QList<TStatisticsGroup> rows)
+{
+    std::reverse(rows.begin(), rows.end());
+    fillStatisticsTable(table, rows);
+}
+
+QString dump(const QList<TStatisticsGroup>& rows)
+{
+    QStringList lines;
+    for (const TStatisticsGroup& row : rows)
+        lines << QStringLiteral("%1|%2|%3")
+                     .arg(row.program, row.stamp.toString(u"yyyy-MM-dd HH:mm:ss"), QString::number(row.peak));
+    return lines.join(u'\n');
+}
+
+} // namespace
+
+class TestStatisticsText : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void writesTheWindowsBytesOfTheLocale_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<TStatisticsGroup>("row");
+        QTest::addColumn<QByteArray>("line");
+        const TStatisticsGroup sample{QStringLiteral("P"), at(2009, 3, 26, 10, 23, 45), 7};
+        const TStatisticsGroup midnight{QStringLiteral("P"), at(2009, 3, 26), 7};
+        QTest::newRow("Swedish") << "sv_SE" << sample
+                                 << QByteArray("P\xA4"
+                                               "2009-03-26 10:23:45\xA4"
+                                               "7\xA4\r\n");
+        QTest::newRow("English") << "en_US" << sample
+                                 << QByteArray("P\xA4"
+                                               "3/26/2009 10:23:45 AM\xA4"
+                                               "7\xA4\r\n");
+        QTest::newRow("German") << "de_DE" << sample
+                                << QByteArray("P\xA4"
+                                              "26.03.2009 10:23:45\xA4"
+                                              "7\xA4\r\n");
+        QTest::newRow("English afternoon")
+            << "en_US" << TStatisticsGroup{QStringLiteral("P"), at(2009, 3, 26, 22, 5), 7}
+            << QByteArray("P\xA4"
+                          "3/26/2009 10:05:00 PM\xA4"
+                          "7\xA4\r\n");
+        QTest::newRow("midnight has no time, Swedish") << "sv_SE" << midnight
+                                                       << QByteArray("P\xA4"
+                                                                     "2009-03-26\xA4"
+                                                                     "7\xA4\r\n");
+        QTest::newRow("midnight has no time, German") << "de_DE" << midnight
+                                                      << QByteArray("P\xA4"
+                                                                    "26.03.2009\xA4"
+                                                                    "7\xA4\r\n");
+        QTest::newRow("one second past midnight")
+            << "sv_SE" << TStatisticsGroup{QStringLiteral("P"), at(2009, 3, 26, 0, 0, 1), 7}
+            << QByteArray("P\xA4"
+                          "2009-03-26 00:00:01\xA4"
+                          "7\xA4\r\n");
+        QTest::newRow("code page letters and negative count")
+            << "sv_SE" << TStatisticsGroup{QStringLiteral("Åsa-Öl€"), at(2009, 3, 26), -3}
+            << QByteArray("\xC5sa-\xD6l\x80\xA4"
+                          "2009-03-26\xA4-3\xA4\r\n");
+        QTest::newRow("letter outside the code page")
+            << "sv_SE" << TStatisticsGroup{QStringLiteral("Ł"), at(2009, 3, 26), 1}
+            << QByteArray("?\xA4"
+                          "2009-03-26\xA4"
+                          "1\xA4\r\n");
+    }
+
+    void writesTheWindowsBytesOfTheLocale()
+    {
+        QFETCH(QString, locale);
+        QFETCH(TStatisticsGroup, row);
+        QFETCH(QByteArray, line);
+        if (QLocale::system().name() != locale)
+            QSKIP("written in another locale's run");
+        TVirtualTable table;
+        defineStatisticsFields(table);
+        fillInOrder(table, {row});
+        QCOMPARE(statisticsTextOf(table), line);
+    }
+
+    void writesRowsInTableOrderAndNothingForAnEmptyTable()
+    {
+        TVirtualTable table;
+        defineStatisticsFields(table);
+        QCOMPARE(statisticsTextOf(table), QByteArray());
+        fillInOrder(table, {{"B", at(2009, 3, 27), 2}, {"A", at(2009, 3, 26), 1}});
+        const QList<QByteArray> lines = statisticsTextOf(table).split('\n');
+        QCOMPARE(lines.size(), 3);
+        QVERIFY(lines[0].startsWith("B\xA4") && lines[0].endsWith("\xA4"
+                                                                  "2\xA4\r"));
+        QVERIFY(lines[1].startsWith("A\xA4") && lines[1].endsWith("\xA4"
+                                                                  "1\xA4\r"));
+        QCOMPARE(lines[2], QByteArray());
+    }
+
+    void readsBackWhatItWrote()
+    {
+        const QList<TStatisticsGroup> rows{{"Öga", at(2009, 3, 26, 10, 23, 45), 7},
+                                           {"P", at(2009, 3, 27), 1},
+                                           {"Q", at(1999, 12, 31, 23, 59, 59), 1000},
+                                           {"R", at(2024, 3, 31, 2, 30), 0}};
+        TVirtualTable table;
+        defineStatisticsFields(table);
+        fillInOrder(table, rows);
+        QCOMPARE(dump(parseStatisticsText(statisticsTextOf(table))), dump(rows));
+    }
+
+    void readsEachLineWithDefaultsForWhatDoesNotConvert_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<TStatisticsGroup>("row");
+        const QDateTime moment = at(2009, 3, 26, 10, 23, 45);
+        QTest::newRow("as written") << "P¤2009-03-26 10:23:45¤7¤" << TStatisticsGroup{"P", moment, 7};
+        QTest::newRow("blanks and tabs around fields")
+            << "  P \t¤ 2009-03-26 10:23:45 ¤ 7 ¤" << TStatisticsGroup{"P", moment, 7};
+        QTest::newRow("blanks inside a program identifier stay")
+            << "Min app¤2009-03-26¤1¤" << TStatisticsGroup{"Min app", at(2009, 3, 26), 1};
+        QTest::newRow("no final separator") << "P¤2009-03-26 10:23:45¤7" << TStatisticsGroup{"P", moment, 7};
+        QTest::newRow("extra fields are ignored")
+            << "P¤2009-03-26¤7¤x¤9¤" << TStatisticsGroup{"P", at(2009, 3, 26), 7};
+        QTest::newRow("two fields: 0 users") << "P¤2009-03-26¤" << TStatisticsGroup{"P", at(2009, 3, 26), 0};
+        QTest::newRow("one field") << "P" << TStatisticsGroup{"P", dayZero, 0};
+        QTest::newRow("empty line") << "" << TStatisticsGroup{"", dayZero, 0};
+        QTest::newRow("only separators") << "¤¤¤" << TStatisticsGroup{"", dayZero, 0};
+        QTest::newRow("hexadecimal with $")
+            << "P¤2009-03-26¤$1F¤" << TStatisticsGroup{"P", at(2009, 3, 26), 31};
+        QTest::newRow("hexadecimal with 0x")
+            << "P¤2009-03-26¤0x1f¤" << TStatisticsGroup{"P", at(2009, 3, 26), 31};
+        QTest::newRow("negative hexadecimal")
+            << "P¤2009-03-26¤-$10¤" << TStatisticsGroup{"P", at(2009, 3, 26), -16};
+        QTest::newRow("plus sign") << "P¤2009-03-26¤+5¤" << TStatisticsGroup{"P", at(2009, 3, 26), 5};
+        QTest::newRow("smallest int")
+            << "P¤2009-03-26¤-2147483648¤" << TStatisticsGroup{"P", at(2009, 3, 26), INT_MIN};
+        QTest::newRow("int overflow")
+            << "P¤2009-03-26¤2147483648¤" << TStatisticsGroup{"P", at(2009, 3, 26), 0};
+        QTest::newRow("trailing letters")
+            << "P¤2009-03-26¤12abc¤" << TStatisticsGroup{"P", at(2009, 3, 26), 0};
+        QTest::newRow("decimal fraction") << "P¤2009-03-26¤1.5¤" << TStatisticsGroup{"P", at(2009, 3, 26), 0};
+        QTest::newRow("sign alone") << "P¤2009-03-26¤-¤" << TStatisticsGroup{"P", at(2009, 3, 26), 0};
+        QTest::newRow("hours and minutes only")
+            << "P¤2009-03-26 10:23¤1¤" << TStatisticsGroup{"P", at(2009, 3, 26, 10, 23), 1};
+        QTest::newRow("numbers without leading zeros")
+            << "P¤2009-3-6 7:05:09¤1¤" << TStatisticsGroup{"P", at(2009, 3, 6, 7, 5, 9), 1};
+        QTest::newRow("two-digit year") << "P¤09-03-26¤1¤" << TStatisticsGroup{"P", at(2009, 3, 26), 1};
+        QTest::newRow("German date") << "P¤26.03.2009 10:23:45¤7¤" << TStatisticsGroup{"P", dayZero, 7};
+        QTest::newRow("English date") << "P¤3/26/2009 10:23:45 AM¤7¤" << TStatisticsGroup{"P", dayZero, 7};
+        QTest::newRow("no such day") << "P¤2009-02-30¤7¤" << TStatisticsGroup{"P", dayZero, 7};
+        QTest::newRow("no such hour") << "P¤2009-03-26 24:00:00¤7¤" << TStatisticsGroup{"P", dayZero, 7};
+        QTest::newRow("words after the time")
+            << "P¤2009-03-26 10:23:45 CET¤7¤" << TStatisticsGroup{"P", dayZero, 7};
+        QTest::newRow("date with T") << "P¤2009-03-26T10:23:45¤7¤" << TStatisticsGroup{"P", dayZero, 7};
+        QTest::newRow("huge numbers") << "P¤99999999999-1-1¤7¤" << TStatisticsGroup{"P", dayZero, 7};
+    }
+
+    void readsEachLineWithDefaultsForWhatDoesNotConvert()
+    {
+        QFETCH(QString, line);
+        QFETCH(TStatisticsGroup, row);
+        const auto format = TStatisticsTextFormat::forLocale(QLocale(QStringLiteral("sv_SE")));
+        const QByteArray text = qm::platform::toAnsi(line + QStringLiteral("\r\n"), format.codePage);
+        QCOMPARE(dump(parseStatisticsText(text, format)), dump({row}));
+    }
+
+    void readsDatesInTheReadersOwnFormat_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("date");
+        QTest::addColumn<QDateTime>("datum");
+        QTest::newRow("Swedish file read in English") << "en_US"
+                                                      << "2009-03-26" << dayZero;
+        QTest::newRow("Swedish file read in German") << "de_DE"
+                                                     << "2009-03-26 10:23:45" << dayZero;
+        QTest::newRow("German file read in Swedish") << "sv_SE"
+                                                     << "26.03.2009" << dayZero;
+        QTest::newRow("British file read in English: day and month exchanged")
+            << "en_US"
+            << "05/03/2009 14:00:00" << at(2009, 5, 3, 14);
+        QTest::newRow("English twelve o'clock at night") << "en_US"
+                                                         << "3/26/2009 12:30:00 AM" << at(2009, 3, 26, 0, 30);
+        QTest::newRow("English noon") << "en_US"
+                                      << "3/26/2009 12:30:00 PM" << at(2009, 3, 26, 12, 30);
+        QTest::newRow("English 24-hour time") << "en_US"
+                                              << "3/26/2009 13:30" << at(2009, 3, 26, 13, 30);
+        QTest::newRow("English PM after 12") << "en_US"
+                                             << "3/26/2009 13:30 PM" << dayZero;
+        QTest::newRow("English two-digit year from Qt") << "en_US"
+                                                        << "3/26/09" << at(2009, 3, 26);
+        QTest::newRow("German short year") << "de_DE"
+                                           << "26.03.99" << at(1999, 3, 26);
+        QTest::newRow("Hungarian trailing separator")
+            << "hu_HU"
+            << "2009. 03. 26. 10:23:45" << at(2009, 3, 26, 10, 23, 45);
+        QTest::newRow("Finnish dotted time") << "fi_FI"
+                                             << "26.3.2009 10.23.45" << at(2009, 3, 26, 10, 23, 45);
+    }
+
+    void readsDatesInTheReadersOwnFormat()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, date);
+        QFETCH(QDateTime, datum);
+        const auto format = TStatisticsTextFormat::forLocale(QLocale(locale));
+        const auto rows = parseStatisticsText(
+            qm::platform::toAnsi(QStringLiteral("P¤") + date + QStringLiteral("¤1¤"), format.codePage),
+            format);
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows[0].stamp, datum);
+    }
+
+    void decodesByByteOrderMarkElseInTheCodePage_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("Windows-1252") << QByteArray("\xC5\xA4") << QStringLiteral("Å¤");
+        QTest::newRow("UTF-8 mark") << QByteArray("\xEF\xBB\xBF\xC3\x85\xC2\xA4") << QStringLiteral("Å¤");
+        QTest::newRow("UTF-16LE mark") << QByteArray("\xFF\xFE\xC5\x00\xA4\x00", 6) << QStringLiteral("Å¤");
+        QTest::newRow("UTF-16BE mark") << QByteArray("\xFE\xFF\x00\xC5\x00\xA4", 6) << QStringLiteral("Å¤");
+        QTest::newRow("UTF-8 without mark is read as the code page")
+            << QByteArray("\xC3\x85") << QStringLiteral("Ã…");
+        QTest::newRow("odd UTF-16 length")
+            << QByteArray("\xFF\xFE\x41\x00\x42", 5) << QStringLiteral("A\uFFFD");
+    }
+
+    void decodesByByteOrderMarkElseInTheCodePage()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, text);
+        QCOMPARE(decodeStatisticsText(bytes, "windows-1252"), text);
+    }
+
+    void splitsLinesAtEveryKindOfBreak_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QStringList>("programs");
+        QTest::newRow("CR LF") << QByteArray("A\r\nB\r\n") << QStringList{"A", "B"};
+        QTest::newRow("LF") << QByteArray("A\nB\n") << QStringList{"A", "B"};
+        QTest::newRow("CR") << QByteArray("A\rB\r") << QStringList{"A", "B"};
+        QTest::newRow("no final break") << QByteArray("A\r\nB") << QStringList{"A", "B"};
+        QTest::newRow("blank line between") << QByteArray("A\r\n\r\nB\r\n") << QStringList{"A", "", "B"};
+        QTest::newRow("LF CR is two breaks") << QByteArray("A\n\rB") << QStringList{"A", "", "B"};
+        QTest::newRow("empty text") << QByteArray() << QStringList{};
+        QTest::newRow("a lone break is one empty line") << QByteArray("\r\n") << QStringList{""};
+    }
+
+    void splitsLinesAtEveryKindOfBreak()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QStringList, programs);
+        QStringList seen;
+        for (const TStatisticsGroup& row : parseStatisticsText(bytes))
+            seen << row.program;
+        QCOMPARE(seen, programs);
+    }
+
+    void aMillionBlankLinesGiveAMillionDefaultRows()
+    {
+        const QList<TStatisticsGroup> rows = parseStatisticsText(QByteArray("\r\n").repeated(1000000));
+        QCOMPARE(rows.size(), 1000000);
+        QCOMPARE(dump({rows.first(), rows.last()}), dump({{"", dayZero, 0}, {"", dayZero, 0}}));
+    }
+
+    void fillingTheTableReversesTheFileOrder()
+    {
+        TVirtualTable table;
+        defineStatisticsFields(table);
+        fillStatisticsTable(
+            table, {{"A", at(2009, 3, 26), 1}, {"B", at(2009, 3, 27), 2}, {"C", at(2009, 3, 28), 3}});
+        QCOMPARE(table.RecordCount(), 3);
+        QCOMPARE(table.Value(0, 0).toString(), QStringLiteral("C"));
+        QCOMPARE(table.Value(2, 0).toString(), QStringLiteral("A"));
+        fillStatisticsTable(table, {});
+        QCOMPARE(table.RecordCount(), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestStatisticsText)
+#include "TestStatisticsText.moc"
