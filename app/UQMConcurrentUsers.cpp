@@ -262,8 +262,7 @@ void TfrmQMConcurrentUsersMain::BitBtn5Click()
 {
     try {
         qm::archive::TZLBArchive archive;
-        qm::stats::sendResultMail(*AFQuickMail1, archive, *QMVirtualTable1,
-                                  qm::stats::checkedPrograms(*CheckListBox1));
+        qm::stats::sendResultMail(*AFQuickMail1, archive, *QMVirtualTable1);
     } catch (const std::exception& error) {
         ShowError(qm::stats::mailFailureMessage(QString::fromUtf8(error.what())));
     }

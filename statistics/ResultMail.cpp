@@ -1,7 +1,7 @@
 #include "statistics/ResultMail.h"
 
-#include "statistics/StatisticsDataFile.h"
 #include "services/QuellmarTools.h"
+#include "statistics/StatisticsDataFile.h"
 
 namespace qm::stats {
 
@@ -20,9 +20,21 @@ QString vendorMailbox()
                                                    : stored;
 }
 
-QString programsText(const QStringList& checkedPrograms)
+QStringList programsOfRows(const TVirtualTable& table)
 {
-    return checkedPrograms.join(QStringLiteral(", "));
+    const int field = table.FindField(QStringLiteral("SITEIDTYP"));
+    QStringList programs;
+    for (int row = 0; field >= 0 && row < table.RecordCount(); ++row) {
+        const QString program = table.Value(row, field).toString();
+        if (!program.isEmpty() && !programs.contains(program))
+            programs << program;
+    }
+    return programs;
+}
+
+QString programsText(const QStringList& programs)
+{
+    return programs.isEmpty() ? QStringLiteral("(inga program)") : programs.join(QStringLiteral(", "));
 }
 
 QString resultAttachmentPath()
@@ -30,26 +42,38 @@ QString resultAttachmentPath()
     return GetTempFolder() + QStringLiteral("qmconcurrentUsers.qmz");
 }
 
-void prepareResultMail(TAFQuickMail& mail, const QString& programs, const QString& attachment)
+QString resultMailSubject(const TVirtualTable& table)
+{
+    return QStringLiteral("Information om samtidiga användare i ") + programsText(programsOfRows(table));
+}
+
+QStringList resultMailBody(const TVirtualTable& table)
+{
+    return {QStringLiteral("Hej Quellmar!"),
+            QString(),
+            QStringLiteral("Bifogat finns information om våra samtidiga använda licenser för ") +
+                programsText(programsOfRows(table)),
+            QString(),
+            QString(),
+            QStringLiteral("Med vänlig hälsning"),
+            QStringLiteral("(Skriv kliniknamn och konaktinfo här)")};
+}
+
+void prepareResultMail(TAFQuickMail& mail, const TVirtualTable& table, const QString& attachment)
 {
     mail.ResetAll();
     mail.setShowDialog(true);
     mail.ToEmail() << vendorMailbox();
     mail.FileNames() << attachment;
-    mail.setSubject(QStringLiteral("Information om samtidiga användare i ") + programs);
-    mail.TextToSend() << QStringLiteral("Hej Quellmar!") << QString()
-                      << QStringLiteral("Bifogat finns information om våra samtidiga använda licenser för ") +
-                             programs
-                      << QString() << QString() << QStringLiteral("Med vänlig hälsning")
-                      << QStringLiteral("(Skriv kliniknamn och konaktinfo här)");
+    mail.setSubject(resultMailSubject(table));
+    mail.TextToSend() << resultMailBody(table);
 }
 
-void sendResultMail(TAFQuickMail& mail, qm::archive::TZLBArchive& archive, const TVirtualTable& table,
-                    const QStringList& checkedPrograms)
+void sendResultMail(TAFQuickMail& mail, qm::archive::TZLBArchive& archive, const TVirtualTable& table)
 {
     const QString attachment = resultAttachmentPath();
     saveStatisticsTable(archive, table, attachment);
-    prepareResultMail(mail, programsText(checkedPrograms), attachment);
+    prepareResultMail(mail, table, attachment);
     mail.Execute();
 }
 

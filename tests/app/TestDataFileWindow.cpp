@@ -1,13 +1,13 @@
 // The main window's data file and mail buttons under the offscreen platform: the dialogs
 // answered in advance, the real archive, and a recording mail client put in place
 // through $MAILER behind the real xdg-email.
-#include "statistics/QMVirtualTable.h"
 #include "app/RadioGroup.h"
-#include "statistics/StatisticsDataFile.h"
 #include "app/UQMConcurrentUsers.h"
 #include "mail/MailRecorder.h"
 #include "platform/RegionalSettings.h"
 #include "services/QuellmarTools.h"
+#include "statistics/QMVirtualTable.h"
+#include "statistics/StatisticsDataFile.h"
 #include "support/Components.h"
 #include "support/ScriptedFileDialogs.h"
 #include "support/ScriptedMessages.h"
@@ -260,13 +260,11 @@ void TestDataFileWindow::mailsTheResultToTheVendor_data()
     QTest::addColumn<QStringList>("checked");
     QTest::addColumn<QString>("storedMailbox");
     QTest::addColumn<QString>("mailbox");
-    QTest::addColumn<QString>("programs");
-    QTest::newRow("two programs, default mailbox")
-        << QStringList{"ALFA", "GAMMA"} << QString() << "support@quellmar.se"
-        << "ALFA, GAMMA";
-    QTest::newRow("no program, mailbox from the settings") << QStringList{} << "statistik@example.org"
-                                                           << "statistik@example.org"
-                                                           << "";
+    // The mail names the programs of the rows it sends, not the checks changed since.
+    QTest::newRow("other programs checked, default mailbox")
+        << QStringList{"ALFA", "GAMMA"} << QString() << "support@quellmar.se";
+    QTest::newRow("no program checked, mailbox from the settings") << QStringList{} << "statistik@example.org"
+                                                                   << "statistik@example.org";
 }
 
 void TestDataFileWindow::mailsTheResultToTheVendor()
@@ -274,7 +272,7 @@ void TestDataFileWindow::mailsTheResultToTheVendor()
     QFETCH(QStringList, checked);
     QFETCH(QString, storedMailbox);
     QFETCH(QString, mailbox);
-    QFETCH(QString, programs);
+    const QString programs = QStringLiteral("BETA, ALFA");
     InitPaths();
     if (!storedMailbox.isEmpty())
         WriteSetting(QStringLiteral("Mail"), QStringLiteral("VendorMailbox"), storedMailbox);

@@ -141,7 +141,7 @@ void TestRoadsEndToEnd::customerSiteThenVendor()
     QVERIFY(messages.shown().isEmpty());
     QVERIFY(mailClient.composed());
     const ComposedMail mail = mailClient.composedMail();
-    QCOMPARE(mail.subject, QStringLiteral("Information om samtidiga användare i ALFA, GAMMA"));
+    QCOMPARE(mail.subject, QStringLiteral("Information om samtidiga användare i GAMMA, ALFA"));
     QCOMPARE(mail.attach, QStringList{GetTempFolder() + QStringLiteral("qmconcurrentUsers.qmz")});
 
     // At the vendor: the same file, read without a database.
