@@ -21,6 +21,10 @@ inline constexpr TSettingKey DefaultDataProvider{"DataProvider", "DefaultDataPro
 inline constexpr TSettingKey FallbackUserName{"Database", "FallbackUserName", "dbgast"};
 inline constexpr TSettingKey FallbackPassword{"Database", "FallbackPassword", "vakt"};
 
+// The licences owned per program: one value per program identifier, its name made from
+// the identifier (statistics/LicenseCapacity.h), so the section has no fixed names.
+inline constexpr const char* LicenseCapacitySection = "LicenseCapacity";
+
 } // namespace QmSettings
 
 inline QString ReadSetting(const TSettingKey& key)

@@ -1,0 +1,233 @@
+#include "statistics/StatisticsOverview.h"
+
+#include "statistics/DateTimeValue.h"
+
+#include <algorithm>
+#include <map>
+
+namespace qm::stats {
+
+namespace {
+
+// One program's daily peaks by calendar day.
+using DailyPeaks = std::map<QDate, int>;
+
+struct ProgramDays
+{
+    QString program;
+    DailyPeaks days;
+};
+
+int integerValue(const QVariant& value)
+{
+    return value.isNull() ? 0 : value.toInt();
+}
+
+QDateTime dateTimeValue(const QVariant& value)
+{
+    return value.isNull() ? qm::datetime::fromDays(0) : value.toDateTime();
+}
+
+// UTF-16 units ranked so that comparing them compares code points: surrogates (which
+// encode U+10000 and above) move after every other unit.
+char16_t codePointRank(char16_t unit)
+{
+    if (unit >= 0xE000)
+        return char16_t(unit - 0x800);
+    if (unit >= 0xD800)
+        return char16_t(unit + 0x2000);
+    return unit;
+}
+
+// Rows grouped per program and calendar day, programs by code point.
+QList<ProgramDays> programDays(const QList<TStatisticsRow>& rows)
+{
+    QHash<QString, DailyPeaks> byProgram;
+    for (const TStatisticsRow& row : rows) {
+        DailyPeaks& days = byProgram[row.program];
+        const auto [day, inserted] = days.try_emplace(row.datum.date(), row.users);
+        if (!inserted)
+            day->second = std::max(day->second, row.users);
+    }
+    QList<ProgramDays> grouped;
+    grouped.reserve(byProgram.size());
+    for (auto it = byProgram.cbegin(); it != byProgram.cend(); ++it)
+        grouped.append({it.key(), it.value()});
+    std::sort(grouped.begin(), grouped.end(),
+              [](const ProgramDays& a, const ProgramDays& b) { return codePointLess(a.program, b.program); });
+    return grouped;
+}
+
+// The first day of the period holding a day; the days of one period share it.
+QDate periodStart(TPeriod period, const QDate& day)
+{
+    switch (period) {
+    case TPeriod::Day:
+        break;
+    case TPeriod::Week:
+        return day.addDays(1 - day.dayOfWeek());
+    case TPeriod::Month:
+        return QDate(day.year(), day.month(), 1);
+    case TPeriod::Quarter:
+        return QDate(day.year(), (day.month() - 1) / 3 * 3 + 1, 1);
+    case TPeriod::Year:
+        return QDate(day.year(), 1, 1);
+    }
+    return day;
+}
+
+QString fourDigits(int year)
+{
+    return QStringLiteral("%1").arg(year, 4, 10, QLatin1Char('0'));
+}
+
+QString twoDigits(int number)
+{
+    return QStringLiteral("%1").arg(number, 2, 10, QLatin1Char('0'));
+}
+
+// x × 100 / capacity rounded half up, for a capacity of at least 1.
+int percentRoundedHalfUp(int value, int capacity)
+{
+    const qint64 numerator = 200 * qint64(value) + capacity;
+    const qint64 denominator = 2 * qint64(capacity);
+    const qint64 quotient = numerator / denominator;
+    // Division truncates toward zero; half up needs the floor.
+    return int(numerator % denominator < 0 ? quotient - 1 : quotient);
+}
+
+TProgramSizing sizingOf(const ProgramDays& program, const TCapacities& capacities)
+{
+    QList<int> peaks;
+    peaks.reserve(qsizetype(program.days.size()));
+    for (const auto& [day, peak] : program.days)
+        peaks.append(peak);
+    std::sort(peaks.begin(), peaks.end());
+    TProgramSizing sizing;
+    sizing.program = program.program;
+    sizing.days = int(peaks.size());
+    sizing.highest = peaks.last();
+    sizing.p95 = nearestRankPercentile(peaks, 95);
+    sizing.p90 = nearestRankPercentile(peaks, 90);
+    sizing.median = nearestRankPercentile(peaks, 50);
+    const auto capacity = capacities.constFind(program.program);
+    if (capacity != capacities.cend() && *capacity > 0) {
+        sizing.capacity = *capacity;
+        sizing.daysAtCapacity =
+            int(std::count_if(peaks.cbegin(), peaks.cend(), [&](int peak) { return peak >= *capacity; }));
+        sizing.peakPercent = percentRoundedHalfUp(sizing.highest, *capacity);
+    }
+    return sizing;
+}
+
+} // namespace
+
+QList<TStatisticsRow> statisticsRows(const TVirtualTable& table)
+{
+    const int program = table.FindField(QStringLiteral("SITEIDTYP"));
+    const int datum = table.FindField(QStringLiteral("DATUM"));
+    const int users = table.FindField(QStringLiteral("USERSJUSTNU"));
+    if (program < 0 || datum < 0 || users < 0)
+        return {};
+    QList<TStatisticsRow> rows;
+    rows.reserve(table.RecordCount());
+    for (int row = 0; row < table.RecordCount(); ++row)
+        rows.append({table.Value(row, program).toString(), dateTimeValue(table.Value(row, datum)),
+                     integerValue(table.Value(row, users))});
+    return rows;
+}
+
+const QList<TPeriodName>& periodNames()
+{
+    static const QList<TPeriodName> names{
+        {TPeriod::Day, QStringLiteral("day"), QStringLiteral("Dag")},
+        {TPeriod::Week, QStringLiteral("week"), QStringLiteral("Vecka")},
+        {TPeriod::Month, QStringLiteral("month"), QStringLiteral("Månad")},
+        {TPeriod::Quarter, QStringLiteral("quarter"), QStringLiteral("Kvartal")},
+        {TPeriod::Year, QStringLiteral("year"), QStringLiteral("År")},
+    };
+    return names;
+}
+
+std::optional<TPeriod> periodFromOption(const QString& option)
+{
+    for (const TPeriodName& name : periodNames()) {
+        if (name.option == option)
+            return name.period;
+    }
+    return std::nullopt;
+}
+
+QString periodText(TPeriod period, const QDate& day)
+{
+    switch (period) {
+    case TPeriod::Day:
+        break;
+    case TPeriod::Week: {
+        int weekYear = 0;
+        const int week = day.weekNumber(&weekYear);
+        return fourDigits(weekYear) + QStringLiteral("-W") + twoDigits(week);
+    }
+    case TPeriod::Month:
+        return fourDigits(day.year()) + u'-' + twoDigits(day.month());
+    case TPeriod::Quarter:
+        return fourDigits(day.year()) + QStringLiteral("-Q") + QString::number((day.month() + 2) / 3);
+    case TPeriod::Year:
+        return fourDigits(day.year());
+    }
+    return fourDigits(day.year()) + u'-' + twoDigits(day.month()) + u'-' + twoDigits(day.day());
+}
+
+bool codePointLess(const QString& a, const QString& b)
+{
+    const auto [inA, inB] = std::mismatch(a.cbegin(), a.cend(), b.cbegin(), b.cend());
+    if (inB == b.cend())
+        return false;
+    if (inA == a.cend())
+        return true;
+    return codePointRank(inA->unicode()) < codePointRank(inB->unicode());
+}
+
+QStringList overviewPrograms(const QList<TStatisticsRow>& rows)
+{
+    QStringList programs;
+    for (const ProgramDays& program : programDays(rows))
+        programs.append(program.program);
+    return programs;
+}
+
+QList<TPeriodPeak> periodPeaks(const QList<TStatisticsRow>& rows, TPeriod period)
+{
+    QList<TPeriodPeak> peaks;
+    for (const ProgramDays& program : programDays(rows)) {
+        // The days are in ascending order, so each period's days follow one another.
+        std::optional<QDate> current;
+        for (const auto& [day, peak] : program.days) {
+            const QDate start = periodStart(period, day);
+            if (start != current) {
+                current = start;
+                peaks.append({program.program, periodText(period, day), peak, 0});
+            }
+            TPeriodPeak& last = peaks.last();
+            last.peak = std::max(last.peak, peak);
+            ++last.days;
+        }
+    }
+    return peaks;
+}
+
+QList<TProgramSizing> programSizing(const QList<TStatisticsRow>& rows, const TCapacities& capacities)
+{
+    QList<TProgramSizing> sizing;
+    for (const ProgramDays& program : programDays(rows))
+        sizing.append(sizingOf(program, capacities));
+    return sizing;
+}
+
+int nearestRankPercentile(const QList<int>& ascending, int percent)
+{
+    const qsizetype rank = (percent * ascending.size() + 99) / 100;
+    return ascending[std::clamp<qsizetype>(rank, 1, ascending.size()) - 1];
+}
+
+} // namespace qm::stats

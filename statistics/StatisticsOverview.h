@@ -1,0 +1,100 @@
+// The licence overview, computed from the statistics table's rows alone, so it reads the
+// same after a refresh and on a customer's data file: each program's peak per day, week,
+// month, quarter or year, and the sizing figures that say how many licences would have
+// covered nearly every day.
+//
+// Programs are ordered by the Unicode code points of their identifiers (not by UTF-16
+// units, which put letters beyond U+FFFF before U+E000..U+FFFF), periods ascending.
+#pragma once
+
+#include "statistics/VirtualTable.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <optional>
+
+namespace qm::stats {
+
+// One row of the statistics table: a program's peak on one calendar day.
+struct TStatisticsRow
+{
+    QString program;
+    QDateTime datum;
+    int users = 0;
+};
+
+// The table's rows in table order; an empty field reads as the table reads it (day 0 of
+// the date scale, 0 users). Empty when the table lacks one of the three fields.
+QList<TStatisticsRow> statisticsRows(const TVirtualTable& table);
+
+enum class TPeriod
+{
+    Day,
+    Week,
+    Month,
+    Quarter,
+    Year
+};
+
+// A period's names: the command line's word ("week") and the window's label ("Vecka").
+struct TPeriodName
+{
+    TPeriod period;
+    QString option;
+    QString label;
+};
+
+// Day to year, in that order.
+const QList<TPeriodName>& periodNames();
+std::optional<TPeriod> periodFromOption(const QString& option);
+
+// The period holding a day: "2009-03-26", the ISO week "2009-W13" (Monday to Sunday,
+// numbered within its ISO week-year, so 2008-12-29 lies in "2009-W01"), "2009-03",
+// "2009-Q1" or "2009".
+QString periodText(TPeriod period, const QDate& day);
+
+// Orders identifiers by Unicode code point.
+bool codePointLess(const QString& a, const QString& b);
+
+// The programs that have rows, by code point.
+QStringList overviewPrograms(const QList<TStatisticsRow>& rows);
+
+// A program's highest peak in one period and the number of days it has a row in it.
+struct TPeriodPeak
+{
+    QString program;
+    QString period;
+    int peak = 0;
+    int days = 0;
+};
+
+// Program by program, periods ascending.
+QList<TPeriodPeak> periodPeaks(const QList<TStatisticsRow>& rows, TPeriod period);
+
+// Licences owned, per program identifier; a program without an entry has no known number.
+using TCapacities = QHash<QString, int>;
+
+// One program's sizing figures over its daily peaks (rows on the same calendar day count
+// as one day with the higher peak). The last three are known only with a capacity.
+struct TProgramSizing
+{
+    QString program;
+    int days = 0;
+    int highest = 0;
+    int p95 = 0;
+    int p90 = 0;
+    int median = 0;
+    std::optional<int> capacity;
+    std::optional<int> daysAtCapacity; // days whose peak reaches the capacity
+    std::optional<int> peakPercent;    // highest × 100 / capacity, rounded half up
+};
+
+QList<TProgramSizing> programSizing(const QList<TStatisticsRow>& rows, const TCapacities& capacities);
+
+// The nearest-rank percentile of values sorted ascending: the value at the 1-based
+// position ceil(percent / 100 × n). The values must not be empty.
+int nearestRankPercentile(const QList<int>& ascending, int percent);
+
+} // namespace qm::stats
