@@ -25,6 +25,7 @@ int runArchive(const QStringList& args);
 int runStoredData(const QStringList& args);
 int runVersionInfo(const QStringList& args);
 int runStats(const QStringList& args);
+int runOverview(const QStringList& args);
 int runDemoDatabase(const QStringList& args);
 
 } // namespace qmtool

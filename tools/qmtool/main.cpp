@@ -15,6 +15,7 @@ const Command commands[] = {
     {"storeddata", "pack, list and extract the files of a file store", qmtool::runStoredData},
     {"versioninfo", "print the version information of a program file", qmtool::runVersionInfo},
     {"stats", "connect through a data link and print the statistics", qmtool::runStats},
+    {"overview", "print each program's peaks per period or its sizing figures", qmtool::runOverview},
     {"demo-database", "write the demo database and its data link", qmtool::runDemoDatabase},
 };
 

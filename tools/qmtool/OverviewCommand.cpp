@@ -1,0 +1,142 @@
+// qmtool overview: the licence overview of the window's "Översikt" tab without a window,
+// over the same statistics as qmtool stats: each program's peak per period, or the
+// sizing figures with the licences owned.
+#include "Commands.h"
+#include "StatisticsInput.h"
+#include "services/QuellmarTools.h"
+#include "statistics/LicenseCapacity.h"
+#include "statistics/OverviewCsv.h"
+
+#include <QTextStream>
+
+namespace {
+
+using qm::stats::TCapacities;
+using qm::stats::TPeriod;
+
+const char usage[] =
+    "Usage: qmtool overview (--udl FILE [--user U] [--password-file F] [--from YYYY-MM-DD]\n"
+    "                        [--to YYYY-MM-DD] [--program ID]... [--min N] | --read FILE.qmz)\n"
+    "                       [--period day|week|month|quarter|year] [--capacity ID=N]... [--sizing]\n"
+    "Prints the licence overview of the statistics that qmtool stats prints, in UTF-8 with ';'\n"
+    "between fields and a header line: each program's highest daily peak per period\n"
+    "(program;period;peak;days), or with --sizing one line per program\n"
+    "(program;days;highest;p95;p90;median;capacity;days_at_capacity;peak_percent).\n";
+
+const char overviewUsage[] =
+    "  --period P            day, week (ISO 8601: 2009-W13), month, quarter or year (default month)\n"
+    "  --capacity ID=N       licences owned of program ID, for this run, repeatable (default: the\n"
+    "                        numbers kept in the settings)\n"
+    "  --sizing              print the sizing figures instead of the period table\n";
+
+struct OverviewArguments
+{
+    qmtool::StatisticsInput input;
+    TPeriod period = TPeriod::Month;
+    TCapacities capacityOverrides;
+    bool sizing = false;
+};
+
+TPeriod parsePeriod(const QString& text)
+{
+    const std::optional<TPeriod> period = qm::stats::periodFromOption(text);
+    if (!period)
+        throw qm::Error(
+            QStringLiteral("--period expects day, week, month, quarter or year, not '%1'").arg(text));
+    return *period;
+}
+
+// "ID=N": identifiers may hold '=' themselves, numbers cannot.
+TCapacities parseCapacities(const QStringList& values)
+{
+    TCapacities capacities;
+    for (const QString& value : values) {
+        const qsizetype equals = value.lastIndexOf(u'=');
+        bool ok = false;
+        const int licences = equals < 0 ? 0 : value.mid(equals + 1).toInt(&ok);
+        if (!ok || licences < 1)
+            throw qm::Error(
+                QStringLiteral("--capacity expects ID=N, N a whole number of at least 1, not '%1'")
+                    .arg(value));
+        capacities.insert(value.left(equals), licences);
+    }
+    return capacities;
+}
+
+// Throws qm::Error for a usage error.
+OverviewArguments parseArguments(const QStringList& args)
+{
+    QCommandLineParser parser;
+    const qmtool::StatisticsInputOptions inputOptions;
+    inputOptions.addTo(parser);
+    const QCommandLineOption period(QStringLiteral("period"), QString(), QStringLiteral("P"));
+    const QCommandLineOption capacity(QStringLiteral("capacity"), QString(), QStringLiteral("ID=N"));
+    const QCommandLineOption sizing(QStringLiteral("sizing"));
+    parser.addOptions({period, capacity, sizing});
+    if (!parser.parse(QStringList{QStringLiteral("qmtool overview")} + args))
+        throw qm::Error(parser.errorText());
+    if (!parser.positionalArguments().isEmpty())
+        throw qm::Error(QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments().first()));
+    OverviewArguments arguments;
+    arguments.input = inputOptions.parse(parser);
+    if (parser.isSet(period))
+        arguments.period = parsePeriod(parser.value(period));
+    arguments.capacityOverrides = parseCapacities(parser.values(capacity));
+    arguments.sizing = parser.isSet(sizing);
+    return arguments;
+}
+
+// The numbers kept in the settings of the current folder's branch for the programs, with
+// the command line's over them.
+TCapacities runCapacities(const QStringList& programs, const TCapacities& overrides)
+{
+    InitPaths();
+    TCapacities capacities = qm::stats::storedCapacities(programs);
+    capacities.insert(overrides);
+    return capacities;
+}
+
+QString overviewText(const QList<qm::stats::TStatisticsRow>& rows, const TCapacities& capacities,
+                     const OverviewArguments& arguments)
+{
+    const qm::stats::TCsvTable table =
+        arguments.sizing ? qm::stats::sizingCsv(qm::stats::programSizing(rows, capacities))
+                         : qm::stats::periodPeaksCsv(qm::stats::periodPeaks(rows, arguments.period));
+    return qm::stats::csvLines(table, QStringLiteral("\n"));
+}
+
+} // namespace
+
+int qmtool::runOverview(const QStringList& args)
+{
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    out.setEncoding(QStringConverter::Utf8);
+    err.setEncoding(QStringConverter::Utf8);
+    if (isHelp(args)) {
+        out << usage << StatisticsInputOptions::usage << overviewUsage;
+        return Success;
+    }
+    OverviewArguments arguments;
+    try {
+        arguments = parseArguments(args);
+    } catch (const qm::Error& error) {
+        err << "qmtool overview: " << error.message() << '\n'
+            << usage << StatisticsInputOptions::usage << overviewUsage;
+        return UsageError;
+    }
+    try {
+        TQMVirtualTable table;
+        loadStatistics(arguments.input, table);
+        const QList<qm::stats::TStatisticsRow> rows = qm::stats::statisticsRows(table);
+        const TCapacities capacities =
+            runCapacities(qm::stats::overviewPrograms(rows), arguments.capacityOverrides);
+        out << overviewText(rows, capacities, arguments);
+    } catch (const qm::Error& error) {
+        // An empty message: the connection set-up has already said why.
+        if (!error.message().isEmpty())
+            err << "qmtool overview: " << error.message() << '\n';
+        return Failure;
+    }
+    return Success;
+}

@@ -1,0 +1,123 @@
+#include "StatisticsInput.h"
+
+#include "services/QuellmarTools.h"
+#include "statistics/StatisticsDataFile.h"
+#include "statistics/StatisticsSelection.h"
+
+#include <QFile>
+#include <algorithm>
+
+namespace qmtool {
+
+namespace {
+
+QDate parseDay(const QString& text, const char* option)
+{
+    const QDate day = QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
+    if (!day.isValid())
+        throw qm::Error(
+            QStringLiteral("--%1 expects a date YYYY-MM-DD, not '%2'").arg(QLatin1String(option), text));
+    return day;
+}
+
+int parseMinimum(const QString& text)
+{
+    bool ok = false;
+    const int minimum = text.toInt(&ok);
+    if (!ok || minimum < qm::stats::lowestMinimumUsers || minimum > qm::stats::highestMinimumUsers)
+        throw qm::Error(QStringLiteral("--min expects a whole number from %1 to %2, not '%3'")
+                            .arg(qm::stats::lowestMinimumUsers)
+                            .arg(qm::stats::highestMinimumUsers)
+                            .arg(text));
+    return minimum;
+}
+
+// The password comes from a file, never from the command line, where other users of
+// the system could read it.
+QString readPassword(const QString& fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        throw qm::Error(
+            QStringLiteral("cannot read the password file %1: %2").arg(fileName, file.errorString()));
+    const QByteArray line = file.readLine();
+    return QString::fromUtf8(line.endsWith('\n') ? line.chopped(line.endsWith("\r\n") ? 2 : 1) : line);
+}
+
+} // namespace
+
+const char StatisticsInputOptions::usage[] =
+    "  --udl FILE            the data link file of the database\n"
+    "  --user U              user name, used when the data link carries none\n"
+    "  --password-file F     file whose first line is the password\n"
+    "  --from, --to          first and last day (default: the whole range of the samples)\n"
+    "  --program ID          a program to include, repeatable (default: all programs)\n"
+    "  --min N               minimum peak shown, 1 to 1000 (default 1)\n"
+    "  --read FILE.qmz       the rows of a statistics data file instead; no database\n";
+
+StatisticsInputOptions::StatisticsInputOptions()
+    : m_udl(QStringLiteral("udl"), QString(), QStringLiteral("FILE")),
+      m_user(QStringLiteral("user"), QString(), QStringLiteral("U")),
+      m_passwordFile(QStringLiteral("password-file"), QString(), QStringLiteral("F")),
+      m_from(QStringLiteral("from"), QString(), QStringLiteral("YYYY-MM-DD")),
+      m_to(QStringLiteral("to"), QString(), QStringLiteral("YYYY-MM-DD")),
+      m_program(QStringLiteral("program"), QString(), QStringLiteral("ID")),
+      m_minimum(QStringLiteral("min"), QString(), QStringLiteral("N")),
+      m_read(QStringLiteral("read"), QString(), QStringLiteral("FILE.qmz"))
+{}
+
+void StatisticsInputOptions::addTo(QCommandLineParser& parser) const
+{
+    parser.addOptions({m_udl, m_user, m_passwordFile, m_from, m_to, m_program, m_minimum, m_read});
+}
+
+StatisticsInput StatisticsInputOptions::parse(const QCommandLineParser& parser) const
+{
+    StatisticsInput input;
+    if (parser.isSet(m_read)) {
+        const QList<QCommandLineOption> database{m_udl, m_user,    m_passwordFile, m_from,
+                                                 m_to,  m_program, m_minimum};
+        const bool withDatabase =
+            std::any_of(database.cbegin(), database.cend(),
+                        [&](const QCommandLineOption& option) { return parser.isSet(option); });
+        if (withDatabase || parser.values(m_read).size() != 1 || parser.value(m_read).isEmpty())
+            throw qm::Error(QStringLiteral("--read takes one FILE.qmz and no other option of a database"));
+        input.readFile = parser.value(m_read);
+        return input;
+    }
+    if (!parser.isSet(m_udl))
+        throw qm::Error(QStringLiteral("--udl FILE is required"));
+    input.request.dataLink = parser.value(m_udl);
+    input.request.userName = parser.value(m_user);
+    input.passwordFile = parser.value(m_passwordFile);
+    if (parser.isSet(m_from))
+        input.request.firstDay = parseDay(parser.value(m_from), "from");
+    if (parser.isSet(m_to))
+        input.request.lastDay = parseDay(parser.value(m_to), "to");
+    input.request.programs = parser.values(m_program);
+    if (parser.isSet(m_minimum))
+        input.request.minimum = parseMinimum(parser.value(m_minimum));
+    return input;
+}
+
+void loadStatistics(StatisticsInput input, TQMVirtualTable& table)
+{
+    qm::stats::defineStatisticsTable(table);
+    if (!input.readFile.isEmpty()) {
+        onDataFile("read", input.readFile, [&](qm::archive::TZLBArchive& archive) {
+            qm::stats::loadStatisticsTable(archive, input.readFile, table);
+        });
+        return;
+    }
+    InitPaths();
+    if (!input.passwordFile.isEmpty())
+        input.request.password = readPassword(input.passwordFile);
+    qm::stats::produceStatistics(input.request, table);
+}
+
+bool isHelp(const QStringList& args)
+{
+    return args.contains(QLatin1String("--help")) || args.contains(QLatin1String("-h"));
+}
+
+} // namespace qmtool

@@ -1,0 +1,65 @@
+// The statistics a command works on, chosen on the command line: a database reached
+// through a data link, with the selection of "Uppdatera" (--udl and the options after
+// it), or a statistics data file (--read), with no database.
+#pragma once
+
+#include "archive/ZLIBArchive.h"
+#include "platform/Error.h"
+#include "statistics/QMVirtualTable.h"
+#include "statistics/StatisticsReport.h"
+
+#include <QCommandLineParser>
+
+namespace qmtool {
+
+struct StatisticsInput
+{
+    qm::stats::TStatisticsRequest request;
+    QString passwordFile;
+    QString readFile; // not empty: the rows of this data file
+};
+
+class StatisticsInputOptions
+{
+public:
+    // The usage lines of the options, for a command's help text.
+    static const char usage[];
+
+    StatisticsInputOptions();
+    void addTo(QCommandLineParser& parser) const;
+    // Throws qm::Error for a usage error: neither or both of --udl and --read, or a
+    // selection option with --read, or a value out of range.
+    StatisticsInput parse(const QCommandLineParser& parser) const;
+
+private:
+    QCommandLineOption m_udl;
+    QCommandLineOption m_user;
+    QCommandLineOption m_passwordFile;
+    QCommandLineOption m_from;
+    QCommandLineOption m_to;
+    QCommandLineOption m_program;
+    QCommandLineOption m_minimum;
+    QCommandLineOption m_read;
+};
+
+// Fills a table defined as the statistics table: from the data file, or by connecting
+// and refreshing. Throws qm::Error; its message is empty when the connection set-up has
+// already said why.
+void loadStatistics(StatisticsInput input, TQMVirtualTable& table);
+
+// Runs one step on a data file, naming the file in its error: the archive's texts name
+// none. `verb` is "read" or "write".
+template <typename Step> void onDataFile(const char* verb, const QString& fileName, Step step)
+{
+    try {
+        qm::archive::TZLBArchive archive;
+        step(archive);
+    } catch (const qm::Error& error) {
+        throw qm::Error(
+            QStringLiteral("cannot %1 %2: %3").arg(QLatin1String(verb), fileName, error.message()));
+    }
+}
+
+bool isHelp(const QStringList& args);
+
+} // namespace qmtool
