@@ -6,18 +6,29 @@
 #include <QFileInfo>
 #include <QTemporaryFile>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace qm::archive {
 
 namespace {
 
-constexpr QFileDevice::Permissions NewFilePermissions =
-    QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
 constexpr qint64 CopyChunk = 1024 * 1024;
+// QTemporaryFile replaces the six X of a name template with letters and digits.
+const QString RandomPart = QStringLiteral("XXXXXX");
+const QString ReplacementMark = QStringLiteral(".VAZ");
+constexpr int MaxNameBytes = 255;
+constexpr mode_t DefaultUmask = 022;
+const QString CannotCreate = QStringLiteral("Cannot create file \"%1\": %2");
+
+// Taken before main: files written earlier than this belong to processes that are gone
+// or to ones that keep them locked.
+const auto processStarted = std::chrono::system_clock::now();
 
 [[noreturn]] void failReplacing(const QString& destination, const QString& reason)
 {
@@ -27,6 +38,30 @@ constexpr qint64 CopyChunk = 1024 * 1024;
 QString systemError(int code)
 {
     return QString::fromLocal8Bit(std::strerror(code));
+}
+
+// The umask cannot be read without changing it, except from the kernel's status file.
+mode_t ordinaryFileMode()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    mode_t umask = DefaultUmask;
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (line.startsWith("Umask:"))
+                umask = mode_t(line.mid(6).trimmed().toUInt(nullptr, 8));
+        }
+    }
+    return 0666 & ~umask;
+}
+
+mode_t permissionsFor(const QString& destination)
+{
+    struct stat info
+    {
+    };
+    if (::stat(QFile::encodeName(destination).constData(), &info) == 0)
+        return info.st_mode & 0777;
+    return ordinaryFileMode();
 }
 
 // The rename itself must reach the disk too, or a crash could bring the old name back
@@ -57,22 +92,68 @@ bool copyContent(const QString& from, QFile& to)
     }
 }
 
-// A finished copy of `finished` in the destination's folder, ready to be renamed.
-QString copyBeside(const QString& finished, const QString& destination, QFileDevice::Permissions permissions)
-{
-    QTemporaryFile copy(QFileInfo(destination).absolutePath() + QStringLiteral("/VAZXXXXXX"));
-    if (!copy.open())
-        failReplacing(destination, copy.errorString());
-    if (!copyContent(finished, copy) || !copy.setPermissions(permissions) || !syncToDisk(copy))
-        failReplacing(destination, copy.errorString());
-    copy.close();
-    copy.setAutoRemove(false);
-    return copy.fileName();
-}
-
 bool renameOver(const QString& from, const QString& to)
 {
     return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+}
+
+// Renames `finished` over `destination` in the same folder; errno tells why it failed.
+bool putInPlace(const QString& finished, const QString& destination)
+{
+    if (::chmod(QFile::encodeName(finished).constData(), permissionsFor(destination)) != 0 ||
+        !renameOver(finished, destination))
+        return false;
+    syncFolder(QFileInfo(destination).absolutePath());
+    return true;
+}
+
+// The destination's file name, cut so that the name of a replacement still fits.
+QString replacementPrefix(const QString& destination)
+{
+    QString name = QFileInfo(destination).fileName();
+    const qsizetype room = MaxNameBytes - ReplacementMark.size() - RandomPart.size();
+    while (QFile::encodeName(name).size() > room)
+        name.chop(1);
+    return name + ReplacementMark;
+}
+
+void removeStaleReplacements(const QString& destination)
+{
+    removeStaleFiles(QFileInfo(destination).absolutePath(), replacementPrefix(destination));
+}
+
+bool writtenBeforeThisProcess(const struct stat& info)
+{
+    const auto written =
+        std::chrono::system_clock::time_point(std::chrono::duration_cast<std::chrono::system_clock::duration>(
+            std::chrono::seconds(info.st_mtim.tv_sec) + std::chrono::nanoseconds(info.st_mtim.tv_nsec)));
+    return written < processStarted;
+}
+
+bool sameFile(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+void removeIfStale(const QString& path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct stat seen
+    {
+    };
+    if (::lstat(name.constData(), &seen) != 0 || !S_ISREG(seen.st_mode) || seen.st_uid != ::geteuid() ||
+        !writtenBeforeThisProcess(seen))
+        return;
+    const int handle = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (handle < 0)
+        return;
+    struct stat opened
+    {
+    };
+    // The lock is free only when no process is writing the file any more.
+    if (::fstat(handle, &opened) == 0 && sameFile(seen, opened) && ::flock(handle, LOCK_EX | LOCK_NB) == 0)
+        ::unlink(name.constData());
+    ::close(handle);
 }
 
 } // namespace
@@ -84,25 +165,66 @@ bool syncToDisk(QFile& file)
 
 void replaceFile(const QString& finished, const QString& destination)
 {
-    const QFileInfo old(destination);
-    const QFileDevice::Permissions permissions = old.exists() ? old.permissions() : NewFilePermissions;
-    if (!QFile::setPermissions(finished, permissions))
-        failReplacing(destination, systemError(errno));
-    const QString folder = old.absolutePath();
-    if (renameOver(finished, destination)) {
-        syncFolder(folder);
+    removeStaleReplacements(destination);
+    if (putInPlace(finished, destination))
         return;
-    }
     if (errno != EXDEV)
         failReplacing(destination, systemError(errno));
-    const QString copy = copyBeside(finished, destination, permissions);
-    if (!renameOver(copy, destination)) {
-        const int error = errno;
-        QFile::remove(copy);
-        failReplacing(destination, systemError(error));
-    }
-    syncFolder(folder);
+    ReplacementFile copy(destination);
+    if (!copyContent(finished, copy.file()))
+        failReplacing(destination, copy.file().errorString());
+    copy.commit();
     QFile::remove(finished);
+}
+
+void removeStaleFiles(const QString& folder, const QString& prefix)
+{
+    const QDir dir(folder);
+    const QStringList names = dir.entryList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& name : names) {
+        if (name.size() == prefix.size() + RandomPart.size() && name.startsWith(prefix))
+            removeIfStale(dir.filePath(name));
+    }
+}
+
+void lockInUse(QFile& file)
+{
+    ::flock(file.handle(), LOCK_EX | LOCK_NB);
+}
+
+ReplacementFile::ReplacementFile(const QString& destination) : m_destination(destination)
+{
+    removeStaleReplacements(destination);
+    QTemporaryFile created(QFileInfo(destination).absolutePath() + QLatin1Char('/') +
+                           replacementPrefix(destination) + RandomPart);
+    created.setAutoRemove(false);
+    if (!created.open())
+        throw Error(CannotCreate.arg(destination, created.errorString()));
+    m_file.setFileName(created.fileName());
+    // Opened again before the first is closed, so the file is never without an owner.
+    if (!m_file.open(QIODevice::ReadWrite)) {
+        QFile::remove(created.fileName());
+        throw Error(CannotCreate.arg(destination, m_file.errorString()));
+    }
+    lockInUse(m_file);
+}
+
+ReplacementFile::~ReplacementFile()
+{
+    if (m_committed)
+        return;
+    m_file.close();
+    QFile::remove(m_file.fileName());
+}
+
+void ReplacementFile::commit()
+{
+    if (!syncToDisk(m_file))
+        failReplacing(m_destination, m_file.errorString());
+    if (!putInPlace(m_file.fileName(), m_destination))
+        failReplacing(m_destination, systemError(errno));
+    m_committed = true;
+    m_file.close();
 }
 
 } // namespace qm::archive

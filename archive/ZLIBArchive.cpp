@@ -32,10 +32,13 @@ const QString EntryCorrupt = QStringLiteral("File (%1) is corrupt");
 const QString EntryCrcFailed = QStringLiteral("File (%1) failed CRC check");
 const QString AlreadyInArchive = QStringLiteral("%1 already exists in the archive");
 const QString NoTempPath = QStringLiteral("Unable to generate temporary path");
-const QString CannotCreate = QStringLiteral("Cannot create file \"%1\": %2");
 const QString UnsafeName = QStringLiteral("Unsafe name in archive (%1)");
 const QString UnableToWrite = QStringLiteral("Unable to write file (%1)");
 const QString TooLarge = QStringLiteral("Archive would exceed 2 GB (%1)");
+const QString OutsideDestination = QStringLiteral("Folder leads outside the destination (%1)");
+
+// Temporary archives are this followed by six random characters.
+const QString TempPrefix = QStringLiteral("VAZ");
 
 const QString RegistryProgress = QStringLiteral("Extracting archive registry");
 const QString ExtractingProgress = QStringLiteral("Extracting %1");
@@ -49,6 +52,10 @@ constexpr qint64 ChunkSize = 256 * 1024;
 constexpr qint64 CrcChunkSize = 32 * 1024;
 // Deflate cannot expand data by more than this factor, so a size claimed beyond it is a lie.
 constexpr qint64 MaxInflateRatio = 1032;
+// Registry records hold sizes, offsets and CRCs that differ from entry to entry; even a
+// registry of identical empty entries compresses less than 350 to 1. A registry claiming
+// more is damaged, and refusing it keeps opening in proportion to the file.
+constexpr qint64 MaxRegistryRatio = 512;
 constexpr qint64 MaxFileOffset = std::numeric_limits<std::int32_t>::max();
 
 [[noreturn]] void fail(const QString& message)
@@ -154,6 +161,17 @@ bool isPlausible(const TZLBRegistryEntry& entry, qint64 archiveSize)
         return qint64(entry.Offset) + entry.UncompressedSize <= archiveSize;
     return qint64(entry.Offset) + entry.StoredSize <= archiveSize &&
            entry.UncompressedSize <= (qint64(entry.StoredSize) + 1) * MaxInflateRatio;
+}
+
+// Whether the existing `folder` resolves, links followed, to `root` or a folder below it.
+bool isWithin(const QString& folder, const QString& root)
+{
+    const QString resolvedRoot = QFileInfo(root).canonicalFilePath();
+    const QString resolved = QFileInfo(folder).canonicalFilePath();
+    if (resolvedRoot.isEmpty() || resolved.isEmpty())
+        return false;
+    const QString rootAsParent = resolvedRoot.endsWith(QLatin1Char('/')) ? resolvedRoot : resolvedRoot + '/';
+    return resolved == resolvedRoot || resolved.startsWith(rootAsParent);
 }
 
 void openForReading(QFile& file, const QString& nameInMessage)
@@ -352,6 +370,8 @@ void TZLBArchive::readArchive(QIODevice& file)
     }
 }
 
+// The records are decoded as they come, so opening holds the decoded registry and one
+// piece, never the whole inflated registry besides.
 void TZLBArchive::readRegistry(QIODevice& file, qint64 fileSize)
 {
     const TZLBArchiveRec& details = fArchiveDetails;
@@ -361,35 +381,42 @@ void TZLBArchive::readRegistry(QIODevice& file, qint64 fileSize)
         details.ArchiveSize > registryEnd || !file.seek(details.ArchiveSize))
         fail(UnreadableList);
     const qint64 available = registryEnd - details.ArchiveSize;
-    QByteArray records;
     // A non-zero flag reads as compressed, as a Boolean field does.
-    if (details.CompressedRegistry == 0) {
-        if (needed > available)
-            fail(UnreadableList);
-        records = file.read(needed);
-    } else {
-        if (needed > available * MaxInflateRatio)
-            fail(UnreadableList);
-        startPhase(ifOpening, needed, RegistryProgress);
-        Decompressor registry(file, available);
-        for (qint64 left = needed; left > 0;) {
-            const qint64 asked = std::min(left, ProgressPiece);
-            const qsizetype kept = records.size();
-            records.resize(kept + asked);
-            const qint64 got = registry.read(records.data() + kept, asked);
-            if (got < 0)
-                fail(UnreadableList);
-            records.resize(kept + got);
-            fProgressIndex += got;
-            DoProgress();
-            left -= asked;
-        }
-    }
-    if (records.size() != needed)
+    const bool compressed = details.CompressedRegistry != 0;
+    if (needed > available * (compressed ? MaxRegistryRatio : 1))
         fail(UnreadableList);
-    for (qsizetype start = 0; start < needed; start += RegistryEntrySize)
-        fArchiveRegistry.push_back(
-            decodeRegistryEntry(QByteArrayView(records).sliced(start, RegistryEntrySize)));
+    fArchiveRegistry.reserve(std::size_t(details.FileCount));
+    if (!compressed) {
+        const QByteArray records = file.read(needed);
+        if (records.size() != needed)
+            fail(UnreadableList);
+        appendRecords(records);
+        return;
+    }
+    startPhase(ifOpening, needed, RegistryProgress);
+    Decompressor registry(file, available);
+    QByteArray pending;
+    for (qint64 left = needed; left > 0;) {
+        const qint64 asked = std::min(left, ProgressPiece);
+        const qsizetype kept = pending.size();
+        pending.resize(kept + asked);
+        const qint64 got = registry.read(pending.data() + kept, asked);
+        if (got != asked)
+            fail(UnreadableList);
+        fProgressIndex += got;
+        DoProgress();
+        pending.remove(0, appendRecords(pending));
+        left -= asked;
+    }
+}
+
+// Decodes the whole records at the start of `records`; returns the bytes they took.
+qsizetype TZLBArchive::appendRecords(QByteArrayView records)
+{
+    qsizetype start = 0;
+    for (; start + RegistryEntrySize <= records.size(); start += RegistryEntrySize)
+        fArchiveRegistry.push_back(decodeRegistryEntry(records.sliced(start, RegistryEntrySize)));
+    return start;
 }
 
 void TZLBArchive::CreateArchive(const QString& filename)
@@ -478,45 +505,66 @@ void TZLBArchive::ExtractStreamByName(QIODevice& OutFile, const QString& Filenam
     ExtractStreamByIndex(OutFile, index);
 }
 
-// The folder is the destination, plus the stored path with ExtractWithPath. An empty
-// folder is refused rather than read as the root or the working directory: extraction
-// writes only where the caller named.
-QString TZLBArchive::prepareTarget(const QString& Destination, int index, bool collapse, bool create) const
+// The destination as an absolute, clean path, taken once per operation so that every
+// entry lands below the same folder however the caller spelled it. An empty destination is
+// refused rather than read as the working directory: extraction writes only where the
+// caller named.
+QString TZLBArchive::extractionRoot(const QString& Destination)
+{
+    if (Destination.isEmpty())
+        fail(NoDestination);
+    return QDir::cleanPath(QDir(Destination).absolutePath());
+}
+
+// The destination, and with ExtractWithPath one level below it per stored folder, so no
+// spelling of the stored path ("\sub\", "sub\", ".\", "...\") can lead beside it. Empty
+// and "." levels add nothing; ".." never gets here (isSafeForExtraction).
+QString TZLBArchive::entryFolder(const QString& root, const TZLBRegistryEntry& entry) const
+{
+    QString folder = root;
+    if (!fExtractWithPath)
+        return folder;
+    const QStringList levels = platform::fromAnsi(entry.FilePath)
+                                   .replace(QLatin1Char('\\'), QLatin1Char('/'))
+                                   .split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    for (const QString& level : levels) {
+        if (level != QLatin1String("."))
+            folder += QLatin1Char('/') + level;
+    }
+    return folder;
+}
+
+// The target file of an entry; with `create` its folder is made first. A folder that
+// resolves outside the destination (through a link already there) is refused.
+QString TZLBArchive::prepareTarget(const QString& root, int index, bool create) const
 {
     const TZLBRegistryEntry entry = GetEntry(index);
     if (!isSafeForExtraction(entry, fExtractWithPath))
         fail(UnsafeName.arg(EntryName(index)));
-    QString folder = Destination;
-    if (fExtractWithPath)
-        folder += platform::fromAnsi(entry.FilePath).replace(QLatin1Char('\\'), QLatin1Char('/'));
-    while (collapse && folder.contains(QLatin1String("//")))
-        folder.replace(QLatin1String("//"), QLatin1String("/"));
-    if (create && folder.size() > 1 && folder.endsWith(QLatin1Char('/')))
-        folder.chop(1);
-    if (folder.isEmpty())
-        fail(NoDestination);
+    const QString folder = entryFolder(root, entry);
     if (create && !(platform::makeFolderPath(folder) && QFileInfo(folder).isDir()))
         fail(NoDestination);
+    if (create && !isWithin(folder, root))
+        fail(OutsideDestination.arg(EntryName(index)));
     return folder + QLatin1Char('/') + platform::fromAnsi(entry.FileName);
 }
 
-bool TZLBArchive::extractToFile(QIODevice& archive, const QString& Destination, int index, bool collapse,
-                                bool create, bool crcMismatchIsCorrupt)
+// The content goes into a new file beside the target, is checked there and only then
+// renamed over the target: a damaged entry or a failed check leaves an existing file as
+// it was, and a missing one missing.
+bool TZLBArchive::extractToFile(QIODevice& archive, const QString& Destination, const QString& root,
+                                int index, bool create, bool crcMismatchIsCorrupt)
 {
-    const QString targetName = prepareTarget(Destination, index, collapse, create);
+    const QString targetName = prepareTarget(root, index, create);
     if (QFileInfo::exists(targetName) && OnReplaceFile) {
         bool replace = false;
         OnReplaceFile(this, targetName, replace);
         if (!replace)
             return false;
     }
-    QFile target(targetName);
-    if (!target.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        fail(CannotCreate.arg(targetName, target.errorString()));
-    extractEntry(archive, index, target, crcMismatchIsCorrupt);
-    if (!target.flush())
-        fail(UnableToWrite.arg(targetName));
-    target.close();
+    ReplacementFile target(targetName);
+    extractEntry(archive, index, target.file(), crcMismatchIsCorrupt);
+    target.commit();
     if (OnFileExtracted)
         OnFileExtracted(this, Destination + platform::fromAnsi(GetEntry(index).FileName));
     return true;
@@ -526,9 +574,10 @@ void TZLBArchive::ExtractFileByIndex(const QString& Destination, int index)
 {
     requireOpen();
     requireIndex(index);
+    const QString root = extractionRoot(Destination);
     QFile archive;
     openArchiveFile(archive);
-    extractToFile(archive, Destination, index, fExtractWithPath, fExtractWithPath, false);
+    extractToFile(archive, Destination, root, index, fExtractWithPath, false);
     clearPhase();
 }
 
@@ -538,20 +587,22 @@ void TZLBArchive::ExtractFileByName(const QString& Destination, const QString& F
     const int index = findEntry(ansi(withBackslashes(Filename)));
     if (index < 0)
         fail(NotInArchive);
+    const QString root = extractionRoot(Destination);
     QFile archive;
     openArchiveFile(archive);
-    extractToFile(archive, Destination, index, true, true, false);
+    extractToFile(archive, Destination, root, index, true, false);
     clearPhase();
 }
 
 void TZLBArchive::ExtractAll(const QString& Destination)
 {
     requireOpen();
+    const QString root = extractionRoot(Destination);
     QFile archive;
     openArchiveFile(archive);
     try {
         for (int index = 0; index < int(fArchiveRegistry.size()); ++index)
-            extractToFile(archive, Destination, index, false, true, true);
+            extractToFile(archive, Destination, root, index, true, true);
     } catch (...) {
         clearPhase();
         throw;
@@ -566,8 +617,9 @@ void TZLBArchive::GetTempArchiveName(QString& Name)
     const QString folder = platform::privateTempFolder();
     if (folder.isEmpty())
         fail(NoTempPath);
+    removeStaleFiles(folder, TempPrefix);
     // Created exclusively (O_EXCL) under a unique name, so nobody can slip a file in.
-    QTemporaryFile file(folder + QStringLiteral("/VAZXXXXXX"));
+    QTemporaryFile file(folder + QLatin1Char('/') + TempPrefix + QStringLiteral("XXXXXX"));
     file.setAutoRemove(false);
     if (!file.open())
         fail(NoTempPath);
@@ -586,11 +638,12 @@ void TZLBArchive::rewrite(const std::function<void(QFile& target)>& fillDataArea
         QFile target(tempName);
         if (!target.open(QIODevice::ReadWrite))
             fail(UnableToOpen.arg(tempName));
+        // Held until the file is in place, so no cleanup by another change removes it.
+        lockInUse(target);
         fillDataArea(target);
         WriteRegistry(target);
         if (!syncToDisk(target))
             fail(UnableToWrite.arg(tempName));
-        target.close();
         replaceFile(tempName, fArchive);
     } catch (...) {
         QFile::remove(tempName);
@@ -926,9 +979,11 @@ void TZLBArchive::RenameFileByName(const QString& Original, const QString& New)
         return;
     rewrite([&](QFile& target) {
         takeOverDataArea(target);
+        // A new name without a folder gets none, as an entry added without paths, so that
+        // it is found again by that name.
         const QString name = withBackslashes(New);
         QString folder = directoryPart(name);
-        if (!folder.endsWith(QLatin1Char('\\')))
+        if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('\\')))
             folder += QLatin1Char('\\');
         TZLBRegistryEntry entry = GetEntry(index);
         entry.FileName = ansiField(namePart(name));

@@ -96,7 +96,8 @@ public:
 
 protected:
     // Creates a new, uniquely named, empty file whose name begins with "VAZ" in the user's
-    // private temporary folder, and sets Name to its path.
+    // private temporary folder, and sets Name to its path. Such files that killed changes
+    // left there are removed first.
     virtual void GetTempArchiveName(QString& Name);
     // Appends the files below Dir to FileList.
     virtual void ScanDirectory(const QString& Dir, QStringList& FileList);
@@ -119,14 +120,17 @@ private:
 
     void readArchive(QIODevice& file);
     void readRegistry(QIODevice& file, qint64 fileSize);
+    qsizetype appendRecords(QByteArrayView records);
     int findEntry(const QByteArray& fullName) const;
     QByteArray lookupName(const QString& filename) const;
     QByteArray addingName(const QString& path, NameRule rule) const;
 
     void extractEntry(QIODevice& archive, int index, QIODevice& target, bool crcMismatchIsCorrupt);
-    QString prepareTarget(const QString& Destination, int index, bool collapse, bool create) const;
-    bool extractToFile(QIODevice& archive, const QString& Destination, int index, bool collapse, bool create,
-                       bool crcMismatchIsCorrupt);
+    static QString extractionRoot(const QString& Destination);
+    QString entryFolder(const QString& root, const TZLBRegistryEntry& entry) const;
+    QString prepareTarget(const QString& root, int index, bool create) const;
+    bool extractToFile(QIODevice& archive, const QString& Destination, const QString& root, int index,
+                       bool create, bool crcMismatchIsCorrupt);
     void openArchiveFile(QFile& file) const;
 
     void rewrite(const std::function<void(QFile& target)>& fillDataArea);

@@ -5,6 +5,7 @@
 
 #include <QTemporaryDir>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -244,18 +245,44 @@ private Q_SLOTS:
         QCOMPARE(archive.ArchiveName(), QString());
     }
 
-    void renameStoresTheNewDirectory()
+    // The entry takes the new name's folder as given; a name without one gets none, so the
+    // entry is found, updated and deleted by that very name afterwards.
+    void renameStoresTheNewFolder_data()
+    {
+        QTest::addColumn<QString>("newName");
+        QTest::addColumn<QByteArray>("storedFolder");
+        QTest::newRow("no folder") << "y.txt" << QByteArray();
+        QTest::newRow("folder") << "dir\\y.txt" << QByteArray("dir\\");
+        QTest::newRow("folder with slash") << "dir/y.txt" << QByteArray("dir\\");
+        QTest::newRow("root folder") << "\\y.txt" << QByteArray("\\");
+    }
+
+    void renameStoresTheNewFolder()
+    {
+        QFETCH(QString, newName);
+        QFETCH(QByteArray, storedFolder);
+        TZLBArchive archive;
+        archive.setSavePaths(true); // so that updating looks for the folder as well
+        archive.OpenArchive(m_archive);
+        archive.RenameFileByName(QStringLiteral("b.txt"), newName);
+        QCOMPARE(archive.GetEntry(1).FilePath, storedFolder);
+        QCOMPARE(archive.GetEntry(1).FileName, QByteArray("y.txt"));
+        QCOMPARE(archive.FileInArchive(newName), 1);
+        QCOMPARE(extract(archive, newName), QByteArray("bee"));
+        QBuffer changed;
+        changed.setData("changed");
+        changed.open(QIODevice::ReadOnly);
+        archive.UpdateStream(newName, changed);
+        QCOMPARE(extract(archive, newName), QByteArray("changed"));
+        QStringList gone{newName};
+        archive.DeleteFiles(gone);
+        QCOMPARE(archive.FileCount(), 2);
+    }
+
+    void renameOfAnAbsentNameChangesNothing()
     {
         TZLBArchive archive;
         archive.OpenArchive(m_archive);
-        archive.RenameFileByName(QStringLiteral("b.txt"), QStringLiteral("y.txt"));
-        QCOMPARE(archive.GetEntry(1).FilePath, QByteArray("\\"));
-        QCOMPARE(archive.GetEntry(1).FileName, QByteArray("y.txt"));
-        QCOMPARE(archive.FileInArchive(QStringLiteral("y.txt")), -1);
-        QCOMPARE(extract(archive, QStringLiteral("\\y.txt")), QByteArray("bee"));
-        archive.RenameFileByName(QStringLiteral("\\y.txt"), QStringLiteral("dir\\z.txt"));
-        QCOMPARE(archive.EntryName(1), QStringLiteral("dir\\z.txt"));
-
         const QByteArray before = readFile(m_archive);
         archive.RenameFileByName(QStringLiteral("absent"), QStringLiteral("q"));
         QCOMPARE(readFile(m_archive), before);
@@ -341,6 +368,54 @@ private Q_SLOTS:
             QVERIFY(event->second > previous && event->second <= 100);
             previous = event->second;
         }
+    }
+
+    // What killed changes left behind goes with the next change: temporary archives and
+    // copies beside this archive, written before this process started and held by nobody.
+    void staleTemporaryFilesAreRemoved_data()
+    {
+        QTest::addColumn<bool>("inTempFolder");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("old");
+        QTest::addColumn<bool>("inUse");
+        QTest::addColumn<bool>("removed");
+        QTest::newRow("stale temporary archive") << true << "VAZa1B2c3" << true << false << true;
+        QTest::newRow("fresh temporary archive") << true << "VAZa1B2c3" << false << false << false;
+        QTest::newRow("stale one still in use") << true << "VAZa1B2c3" << true << true << false;
+        QTest::newRow("other name") << true << "VAZa1B2c3.keep" << true << false << false;
+        QTest::newRow("stale copy beside the archive")
+            << false << "change.qmz.VAZa1B2c3" << true << false << true;
+        QTest::newRow("copy beside another file") << false << "other.qmz.VAZa1B2c3" << true << false << false;
+    }
+
+    void staleTemporaryFilesAreRemoved()
+    {
+        QFETCH(bool, inTempFolder);
+        QFETCH(QString, name);
+        QFETCH(bool, old);
+        QFETCH(bool, inUse);
+        QFETCH(bool, removed);
+        const QString folder = inTempFolder ? qm::platform::privateTempFolder() : m_dir.path();
+        QFile leftover(folder + QLatin1Char('/') + name);
+        QVERIFY(leftover.open(QIODevice::WriteOnly));
+        leftover.write("left behind");
+        leftover.flush();
+        if (old)
+            QVERIFY(leftover.setFileTime(QDateTime::currentDateTime().addDays(-1),
+                                         QFileDevice::FileModificationTime));
+        if (inUse)
+            QCOMPARE(::flock(leftover.handle(), LOCK_EX), 0);
+        else
+            leftover.close();
+        TZLBArchive archive;
+        archive.OpenArchive(m_archive);
+        QBuffer content;
+        content.setData("new");
+        content.open(QIODevice::ReadOnly);
+        archive.AddStream(QStringLiteral("new.txt"), content);
+        QCOMPARE(QFile::exists(leftover.fileName()), !removed);
+        leftover.close();
+        QFile::remove(leftover.fileName());
     }
 
     // Large contents go through without a second temporary file and leave none behind.

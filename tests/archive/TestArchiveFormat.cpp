@@ -179,6 +179,10 @@ private Q_SLOTS:
         QTest::newRow("0-byte file") << QByteArray() << 0;
         QTest::newRow("plain registry") << assembleArchive(content, records, false) << 1;
         QTest::newRow("any version and registry size") << assembleArchive(content, records, false, odd) << 1;
+        // Nearly identical records compress better than any others a writer produces.
+        std::vector<TZLBRegistryEntry> many(3000, storedRecord("x.txt", "", ""));
+        many.front() = records.front();
+        QTest::newRow("many entries of one name") << assembleArchive(content, many, true) << 3000;
     }
 
     void readersAcceptWhatTheFormatAllows()
@@ -242,6 +246,10 @@ private Q_SLOTS:
         QTest::newRow("negative archive size") << trailer(1, -4, 0);
         QTest::newRow("archive size past the trailer") << trailer(1, 100000, 0);
         QTest::newRow("registry not zlib") << trailer(1, 4, 1).replace(4, 2, "\xFF\xFF");
+        const std::int32_t claimed = 4000;
+        QTest::newRow("registry of zeros claiming far more than it holds")
+            << qCompress(QByteArray(claimed * RegistryEntrySize, '\0')).mid(4) +
+                   encodeTrailer(TZLBArchiveRec{0, claimed, 1, 0, 0, 1});
     }
 
     void impossibleTrailersAreUnreadableLists()

@@ -4,6 +4,7 @@
 #include "ArchiveTestSupport.h"
 
 #include <QTemporaryDir>
+#include <string_view>
 
 using namespace archivetest;
 
@@ -247,6 +248,127 @@ private Q_SLOTS:
 
         QVERIFY(!errorOf([&] { archive.ExtractFileByIndex(path("absent"), 1); }).isEmpty());
         QVERIFY(!QFile::exists(path("absent")));
+    }
+
+    // However the stored folder and the destination are spelled, the entry lands below the
+    // destination, one level per stored folder, and nothing is written beside it.
+    void extractionStaysBelowTheDestination_data()
+    {
+        QTest::addColumn<QByteArray>("folder");
+        QTest::addColumn<QString>("destination");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("relative folder") << QByteArray("sub\\") << "x"
+                                         << "x/sub/r.bin";
+        QTest::newRow("rooted folder, trailing slash") << QByteArray("\\sub\\") << "x/"
+                                                       << "x/sub/r.bin";
+        QTest::newRow("folder without separator") << QByteArray("sub") << "x"
+                                                  << "x/sub/r.bin";
+        QTest::newRow("dot") << QByteArray(".\\") << "x"
+                             << "x/r.bin";
+        QTest::newRow("three dots") << QByteArray("...\\") << "x"
+                                    << "x/.../r.bin";
+        QTest::newRow("doubled separators") << QByteArray("\\\\server\\\\share\\") << "./x//"
+                                            << "x/server/share/r.bin";
+        QTest::newRow("absolute destination") << QByteArray("sub\\") << "WORK/x"
+                                              << "x/sub/r.bin";
+        QTest::newRow("absolute destination, slash") << QByteArray("...\\") << "WORK/x/"
+                                                     << "x/.../r.bin";
+    }
+
+    void extractionStaysBelowTheDestination()
+    {
+        QFETCH(QByteArray, folder);
+        QFETCH(QString, destination);
+        QFETCH(QString, expected);
+        writeFile(path("paths.qmz"), assembleArchive("r", {storedRecord("r.bin", folder, "r")}, true));
+        const QString previousFolder = QDir::currentPath();
+        for (const char* operation : {"all", "by index", "by name"}) {
+            QTemporaryDir work;
+            QDir::setCurrent(work.path());
+            const QString target = QString(destination).replace(QLatin1String("WORK"), work.path());
+            TZLBArchive archive;
+            archive.setExtractWithPath(true);
+            archive.OpenArchive(path("paths.qmz"));
+            const QString error = errorOf([&] {
+                if (operation == std::string_view("all"))
+                    archive.ExtractAll(target);
+                else if (operation == std::string_view("by index"))
+                    archive.ExtractFileByIndex(target, 0);
+                else
+                    archive.ExtractFileByName(target, archive.EntryName(0));
+            });
+            QDir::setCurrent(previousFolder);
+            QVERIFY2(error.isEmpty(), qPrintable(error));
+            QVERIFY2(filesBelow(work.path()) == QStringList(expected), operation);
+            QCOMPARE(readFile(work.filePath(expected)), QByteArray("r"));
+        }
+    }
+
+    // A link inside the destination that leads elsewhere is not a way out either.
+    void linkedFolderLeadingOutIsRefused()
+    {
+        const QString outside = path("outside");
+        const QString destination = path("linked");
+        QVERIFY(QDir().mkpath(outside) && QDir().mkpath(destination));
+        QVERIFY(QFile::link(outside, destination + "/sub"));
+        writeFile(path("link.qmz"), assembleArchive("r", {storedRecord("r.bin", "sub\\", "r")}, true));
+        TZLBArchive archive;
+        archive.setExtractWithPath(true);
+        archive.OpenArchive(path("link.qmz"));
+        QCOMPARE(errorOf([&] { archive.ExtractAll(destination); }),
+                 QStringLiteral("Folder leads outside the destination (sub\\r.bin)"));
+        QCOMPARE(filesIn(outside), QStringList());
+    }
+
+    // An entry is written beside its target and renamed over it only when complete and, if
+    // asked, checked: a failure leaves an existing file as it was and a missing one missing.
+    void failedExtractionLeavesTheTargetAsItWas_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<bool>("checkCrc");
+        QTest::addColumn<QString>("error");
+        const QByteArray content = sampleText(300000);
+        const QByteArray compressed = qCompress(content).mid(4); // without qCompress's length prefix
+        TZLBRegistryEntry deflated = storedRecord("a.txt", "", content);
+        deflated.Stored = 0;
+        deflated.StoredSize = std::int32_t(compressed.size());
+        TZLBRegistryEntry wrongCrc = storedRecord("a.txt", "", content);
+        wrongCrc.FileCRC ^= 1;
+        const QByteArray cut = compressed.left(compressed.size() / 2);
+        QByteArray damaged = compressed;
+        damaged[damaged.size() / 2] = char(damaged[damaged.size() / 2] ^ 0xFF);
+        QTest::newRow("sound entry") << assembleArchive(compressed, {deflated}, true) << true << QString();
+        QTest::newRow("stream cut short")
+            << assembleArchive(cut, {deflated}, true) << false << "File (0) is corrupt";
+        QTest::newRow("damaged stream")
+            << assembleArchive(damaged, {deflated}, true) << false << "File (0) is corrupt";
+        QTest::newRow("wrong CRC, checked")
+            << assembleArchive(content, {wrongCrc}, true) << true << "File (0) failed CRC check";
+        QTest::newRow("wrong CRC, unchecked")
+            << assembleArchive(content, {wrongCrc}, true) << false << QString();
+    }
+
+    void failedExtractionLeavesTheTargetAsItWas()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(bool, checkCrc);
+        QFETCH(QString, error);
+        writeFile(path("target.qmz"), file);
+        QTemporaryDir out;
+        writeFile(out.filePath("a.txt"), "old");
+        QFile::setPermissions(out.filePath("a.txt"), QFile::ReadOwner | QFile::WriteOwner);
+        TZLBArchive archive;
+        archive.setCheckCRC(checkCrc);
+        archive.OpenArchive(path("target.qmz"));
+        QCOMPARE(errorOf([&] { archive.ExtractFileByIndex(out.path(), 0); }), error);
+        QCOMPARE(readFile(out.filePath("a.txt")), error.isEmpty() ? sampleText(300000) : QByteArray("old"));
+        // A replaced file keeps its permissions.
+        QVERIFY(!(QFile::permissions(out.filePath("a.txt")) & (QFile::ReadGroup | QFile::ReadOther)));
+        QCOMPARE(filesIn(out.path()), QStringList("a.txt"));
+
+        const QString fresh = out.filePath("fresh");
+        QCOMPARE(errorOf([&] { archive.ExtractAll(fresh); }).isEmpty(), error.isEmpty());
+        QCOMPARE(filesIn(fresh), error.isEmpty() ? QStringList("a.txt") : QStringList());
     }
 
     // Names from the archive never lead outside the destination.
