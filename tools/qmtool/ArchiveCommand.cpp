@@ -50,13 +50,13 @@ QTextStream& errorStream()
 
 int failure(const QString& message)
 {
-    errorStream() << "qmtool archive: " << message << Qt::endl;
+    errorStream() << "qmtool archive: " << qmtool::printable(message) << Qt::endl;
     return qmtool::Failure;
 }
 
 int usageError(const SubCommand* command, const QString& problem)
 {
-    errorStream() << "qmtool archive: " << problem << '\n';
+    errorStream() << "qmtool archive: " << qmtool::printable(problem) << '\n';
     if (command)
         errorStream() << "Usage: qmtool archive " << command->usage << Qt::endl;
     return qmtool::UsageError;
@@ -104,6 +104,19 @@ int reportUnmatched(const QStringList& names)
     return names.isEmpty() ? qmtool::Success : qmtool::Failure;
 }
 
+// Takes extracted content and keeps none of it: checking needs only the CRC, which the
+// component computes piece by piece while it inflates into an empty target.
+class Discard : public QIODevice
+{
+public:
+    Discard() { open(QIODevice::WriteOnly); }
+    bool isSequential() const override { return true; }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char*, qint64 size) override { return size; }
+};
+
 QString crcText(std::uint32_t crc)
 {
     return QStringLiteral("%1").arg(crc, 8, 16, QLatin1Char('0'));
@@ -116,8 +129,8 @@ int list(const Arguments& args)
     QTextStream out(stdout);
     for (int index = 0; index < archive.FileCount(); ++index) {
         const qm::archive::TZLBRegistryEntry entry = archive.GetEntry(index);
-        out << index << '\t' << archive.EntryName(index) << '\t' << entry.UncompressedSize << '\t'
-            << entry.StoredSize << '\t' << (entry.Stored ? "stored" : "deflated") << '\t'
+        out << index << '\t' << qmtool::printable(archive.EntryName(index)) << '\t' << entry.UncompressedSize
+            << '\t' << entry.StoredSize << '\t' << (entry.Stored ? "stored" : "deflated") << '\t'
             << crcText(entry.FileCRC) << '\n';
     }
     return qmtool::Success;
@@ -224,8 +237,7 @@ int check(const Arguments& args)
     archive.OpenArchive(args.positional[0]);
     int failures = 0;
     for (int index = 0; index < archive.FileCount(); ++index) {
-        QBuffer content;
-        content.open(QIODevice::ReadWrite);
+        Discard content;
         try {
             archive.ExtractStreamByIndex(content, index);
         } catch (const qm::Error& error) {

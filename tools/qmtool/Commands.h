@@ -21,6 +21,10 @@ struct Command
     int (*run)(const QStringList& args);
 };
 
+// Text from files or users with its control characters shown as \xHH, so that nothing
+// printed can steer the terminal or break a line into two.
+QString printable(const QString& text);
+
 int runArchive(const QStringList& args);
 int runStoredData(const QStringList& args);
 int runVersionInfo(const QStringList& args);

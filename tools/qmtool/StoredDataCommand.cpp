@@ -17,13 +17,13 @@ const char Usage[] = "Usage: qmtool storeddata pack NAME=FILE... -o OUT\n"
 
 int usageError(const QString& problem)
 {
-    QTextStream(stderr) << "qmtool storeddata: " << problem << '\n' << Usage;
+    QTextStream(stderr) << "qmtool storeddata: " << qmtool::printable(problem) << '\n' << Usage;
     return qmtool::UsageError;
 }
 
 int failure(const QString& problem)
 {
-    QTextStream(stderr) << "qmtool storeddata: " << problem << '\n';
+    QTextStream(stderr) << "qmtool storeddata: " << qmtool::printable(problem) << '\n';
     return qmtool::Failure;
 }
 
@@ -57,7 +57,7 @@ int list(const QStringList& args)
     loadStore(storage, args.first());
     QTextStream out(stdout);
     for (const auto& file : storage.Files())
-        out << file->FileNameText() << '\t' << file->Size() << '\n';
+        out << qmtool::printable(file->FileNameText()) << '\t' << file->Size() << '\n';
     return qmtool::Success;
 }
 

@@ -24,12 +24,12 @@ int qmtool::runVersionInfo(const QStringList& args)
     }
     const QFileInfo file(args.first());
     if (!file.isFile() || !file.isReadable()) {
-        err << "qmtool versioninfo: cannot read " << args.first() << '\n';
+        err << "qmtool versioninfo: cannot read " << printable(args.first()) << '\n';
         return Failure;
     }
     TCEVersionInfo info;
     info.GetInfo(args.first());
     for (const TCEVersionInfo::Property& property : TCEVersionInfo::Properties)
-        out << property.name << ": " << info.*property.member << '\n';
+        out << property.name << ": " << printable(info.*property.member) << '\n';
     return Success;
 }

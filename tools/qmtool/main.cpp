@@ -52,7 +52,7 @@ int main(int argc, char* argv[])
         if (name == QLatin1String(command.name))
             return command.run(args);
     }
-    err << "qmtool: unknown command '" << name << "'\n";
+    err << "qmtool: unknown command '" << qmtool::printable(name) << "'\n";
     printUsage(err);
     return qmtool::UsageError;
 }
