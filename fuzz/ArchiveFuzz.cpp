@@ -7,14 +7,16 @@
 #include <QTemporaryFile>
 #include <QtEndian>
 #include <cstdint>
+#include <cstdlib>
 
 namespace {
 
 void openAndExtract(const QByteArray& bytes)
 {
+    // An input that never reaches the reader would pass without being tried.
     QTemporaryFile file;
-    if (!file.open() || file.write(bytes) != bytes.size())
-        return;
+    if (!file.open() || file.write(bytes) != bytes.size() || !file.flush())
+        std::abort();
     file.close();
     qm::archive::TZLBArchive archive;
     archive.setCheckCRC(true);

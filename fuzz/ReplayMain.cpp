@@ -23,6 +23,8 @@ int main()
             return 1;
         }
         const QByteArray bytes = file.readAll();
+        // Named before it runs, so an input that crashes the target is known by name.
+        err << "replaying " << input.fileName() << Qt::endl;
         LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size()));
     }
     err << "replayed " << inputs.size() << " inputs\n";
