@@ -106,15 +106,18 @@ private Q_SLOTS:
         QStringList none;
         archive.AddFiles(none);
         QCOMPARE(archive.FileCount(), 0);
-        const QByteArray file = readFile(path("empty.qmz"));
-        QCOMPARE(file.size(), 44);
-        QCOMPARE(file.left(8), QByteArray::fromHex("789C030000000001"));
-        const TZLBArchiveRec trailer = trailerOf(file);
-        QCOMPARE(trailer.CRC, updateCrc32(0, file.left(8)));
-        QCOMPARE(trailer.FileCount, 0);
-        QCOMPARE(trailer.RegistrySize, 8);
-        QCOMPARE(trailer.ArchiveSize, 0);
-        QCOMPARE(trailer.CompressedRegistry, 1);
+        // Written out by hand, so the trailer's layout is checked against more than its own
+        // decoder: the zlib stream of no bytes, then CRC, count 0, version 1, registry size
+        // 8, archive size 0, compressed 1 and 15 reserved zeros.
+        const QByteArray expected = QByteArray::fromHex("789C030000000001"
+                                                        "3C0B6CC3"
+                                                        "00000000"
+                                                        "01000000"
+                                                        "08000000"
+                                                        "00000000"
+                                                        "01"
+                                                        "000000000000000000000000000000");
+        QCOMPARE(readFile(path("empty.qmz")).toHex(' '), expected.toHex(' '));
     }
 
     void levelsChooseStoredOrCompressed_data()
