@@ -1,13 +1,26 @@
-// Binds the line series of the statistics chart to the table, as a data-bound chart
-// follows its data set: whenever the table changes, the series is rebuilt as a whole
-// (one replace, not one signal per point) and the axes are fitted to the points. The
-// table reports its changes at most once per turn of the event loop, so a refresh of
-// 100,000 rows costs one rebuild.
+// The statistics chart, bound to the table as a data-bound chart follows its data set:
+// whenever the table changes, the lines are rebuilt as a whole (one replace per line, not
+// one signal per point) and the axes are fitted. The table reports its changes at most
+// once per turn of the event loop, so a refresh of 100,000 rows costs one rebuild.
+//
+// With one program the chart is the single line Series1. With more, each program has a
+// line of its own colour and a legend entry; a click on the entry hides or shows the
+// program. Hovering a line tells the program, day and peak of the nearest point. A
+// program whose licences owned are known gets a dashed horizontal line at that number in
+// its colour.
 #pragma once
 
+#include "statistics/StatisticsChartPoints.h"
+
+#include <QChart>
+#include <QColor>
+#include <QHash>
+#include <QList>
 #include <QObject>
+#include <QPointer>
 
 class QDateTimeAxis;
+class QLegendMarker;
 class QLineSeries;
 class QValueAxis;
 class TVirtualTable;
@@ -17,14 +30,36 @@ class TStatisticsChart : public QObject
     Q_OBJECT
 
 public:
-    TStatisticsChart(TVirtualTable& table, QLineSeries* series, QDateTimeAxis* xAxis, QValueAxis* yAxis,
-                     QObject* parent = nullptr);
+    // Builds the chart with Series1 and its axes BottomAxis and LeftAxis. The chart
+    // belongs to whoever shows it, a chart view or a graphics scene.
+    explicit TStatisticsChart(const TVirtualTable& table, QObject* parent = nullptr);
 
+    QChart* chart() const { return m_chart; }
+    // Licences owned per program identifier; programs missing have no capacity line.
+    void SetCapacities(const QHash<QString, int>& capacities);
     void Rebuild();
 
+    // The colour of the program at this place in program order, in chart, tables and report.
+    static QColor ProgramColour(int index);
+
+private slots:
+    void toggleProgram();
+    void showPointText(const QPointF& point, bool entered);
+
 private:
-    TVirtualTable& m_table;
-    QLineSeries* m_series;
-    QDateTimeAxis* m_xAxis;
-    QValueAxis* m_yAxis;
+    void showProgramLine(int index, const qm::stats::TChartLine& line);
+    void addCapacityLine(int index, int capacity);
+    void removeExtraLines();
+    void fitAxes();
+    QList<QLegendMarker*> markersOf(const QString& program) const;
+
+    const TVirtualTable& m_table;
+    QPointer<QChart> m_chart;
+    QLineSeries* m_series1 = nullptr;
+    QDateTimeAxis* m_xAxis = nullptr;
+    QValueAxis* m_yAxis = nullptr;
+    QHash<QString, int> m_capacities;
+    QList<qm::stats::TChartLine> m_lines;
+    // Lines made for the current rows beyond Series1: further programs and capacities.
+    QList<QLineSeries*> m_extraLines;
 };

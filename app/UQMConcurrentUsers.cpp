@@ -4,14 +4,8 @@
 #include "app/ButtonPictures.h"
 #include "app/FileDialogs.h"
 #include "app/ProgramList.h"
-#include "statistics/QMVirtualTable.h"
 #include "app/RadioGroup.h"
-#include "statistics/ResultMail.h"
 #include "app/StatisticsChart.h"
-#include "statistics/StatisticsDataFile.h"
-#include "statistics/StatisticsSession.h"
-#include "statistics/StatisticsTable.h"
-#include "statistics/VirtualTableModel.h"
 #include "platform/Error.h"
 #include "platform/RegionalSettings.h"
 #include "services/ConnectionSetup.h"
@@ -20,10 +14,15 @@
 #include "services/ProgressClient.h"
 #include "services/QuellmarTools.h"
 #include "services/gui/DataProviders.h"
+#include "statistics/QMVirtualTable.h"
+#include "statistics/ResultMail.h"
+#include "statistics/StatisticsDataFile.h"
+#include "statistics/StatisticsSession.h"
+#include "statistics/StatisticsTable.h"
+#include "statistics/VirtualTableModel.h"
 
 #include <QChartView>
 #include <QDateEdit>
-#include <QDateTimeAxis>
 #include <QFile>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -31,7 +30,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLineSeries>
 #include <QListWidget>
 #include <QPushButton>
 #include <QScreen>
@@ -39,7 +37,6 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTextBrowser>
-#include <QValueAxis>
 #include <optional>
 
 namespace {
@@ -113,7 +110,6 @@ TfrmQMConcurrentUsersMain::TfrmQMConcurrentUsersMain(QWidget* parent) : QWidget(
 
     Database1 = named(new qm::stats::TStatisticsSession(QStringLiteral("Database1"), this), "Database1");
     buildMail();
-    new TStatisticsChart(*QMVirtualTable1, Series1, BottomAxis, LeftAxis, this);
     connectHandlers();
     placeOnScreen();
 
@@ -465,23 +461,8 @@ QTabWidget* TfrmQMConcurrentUsersMain::buildResultPages()
 
 QWidget* TfrmQMConcurrentUsersMain::buildChart()
 {
-    auto* chart = new QChart;
-    chart->legend()->hide();
-    Series1 = named(new QLineSeries(chart), "Series1");
-    Series1->setPointsVisible(false);
-    Series1->setPointLabelsVisible(false);
-    chart->addSeries(Series1);
-
-    BottomAxis = named(new QDateTimeAxis(chart), "BottomAxis");
-    BottomAxis->setFormat(qm::platform::RegionalSettings().shortDateFormat());
-    LeftAxis = named(new QValueAxis(chart), "LeftAxis");
-    LeftAxis->setLabelFormat(QStringLiteral("%i"));
-    chart->addAxis(BottomAxis, Qt::AlignBottom);
-    chart->addAxis(LeftAxis, Qt::AlignLeft);
-    Series1->attachAxis(BottomAxis);
-    Series1->attachAxis(LeftAxis);
-
-    DBChart1 = named(new QChartView(chart), "DBChart1");
+    StatisticsChart1 = named(new TStatisticsChart(*QMVirtualTable1, this), "StatisticsChart1");
+    DBChart1 = named(new QChartView(StatisticsChart1->chart()), "DBChart1");
     DBChart1->setRenderHint(QPainter::Antialiasing);
     return DBChart1;
 }

@@ -7,22 +7,20 @@
 
 class QChartView;
 class QDateEdit;
-class QDateTimeAxis;
 class QFrame;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
-class QLineSeries;
 class QListWidget;
 class QPushButton;
 class QSpinBox;
 class QTabWidget;
 class QTableView;
 class QTextBrowser;
-class QValueAxis;
 class TAFQuickMail;
 class TQMVirtualTable;
 class TRadioGroup;
+class TStatisticsChart;
 class TVirtualTableModel;
 namespace qm::stats {
 class TStatisticsSession;
@@ -105,9 +103,7 @@ private:
     QTableView* wwDBGrid1 = nullptr;
     QWidget* TabSheet4 = nullptr;
     QChartView* DBChart1 = nullptr;
-    QLineSeries* Series1 = nullptr;
-    QDateTimeAxis* BottomAxis = nullptr;
-    QValueAxis* LeftAxis = nullptr;
+    TStatisticsChart* StatisticsChart1 = nullptr;
 
     QWidget* TabSheet5 = nullptr;
     QTextBrowser* wwDBRichEdit1 = nullptr;

@@ -3,25 +3,22 @@
 // calendar day, peak and first stamp), both on the same file in one run; then the grid
 // and chart update for 100,000 result rows. The database is generated once into the
 // build folder and reused.
+#include "app/StatisticsChart.h"
+#include "platform/RegionalSettings.h"
 #include "statistics/DemoDatabase.h"
 #include "statistics/QMVirtualTable.h"
 #include "statistics/RefreshStatement.h"
-#include "app/StatisticsChart.h"
 #include "statistics/StatisticsReport.h"
 #include "statistics/StatisticsSession.h"
 #include "statistics/StatisticsTable.h"
 #include "statistics/VirtualTableModel.h"
-#include "platform/RegionalSettings.h"
 
 #include <QApplication>
 #include <QChart>
 #include <QChartView>
-#include <QDateTimeAxis>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QLineSeries>
 #include <QTableView>
-#include <QValueAxis>
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -138,19 +135,10 @@ void benchmarkViews()
     grid.setModel(&model);
     grid.resize(800, 600);
     grid.show();
-    auto* chart = new QChart;
-    auto* series = new QLineSeries;
-    chart->addSeries(series);
-    auto* xAxis = new QDateTimeAxis;
-    auto* yAxis = new QValueAxis;
-    chart->addAxis(xAxis, Qt::AlignBottom);
-    chart->addAxis(yAxis, Qt::AlignLeft);
-    series->attachAxis(xAxis);
-    series->attachAxis(yAxis);
-    QChartView view(chart);
+    TStatisticsChart binding(table);
+    QChartView view(binding.chart());
     view.resize(800, 600);
     view.show();
-    TStatisticsChart binding(table, series, xAxis, yAxis);
     QList<qm::stats::TStatisticsGroup> groups;
     for (int i = 0; i < resultRows; ++i)
         groups.append({QStringLiteral("QMPROGRAM%1").arg(i % 40),
@@ -170,8 +158,8 @@ void benchmarkViews()
             view.repaint();
         });
         std::printf(
-            "views, %d rows, round %d: table fill %.1f ms, grid and chart update %.1f ms (%lld points)\n",
-            resultRows, round + 1, fill, views, qlonglong(series->count()));
+            "views, %d rows, round %d: table fill %.1f ms, grid and chart update %.1f ms (%lld lines)\n",
+            resultRows, round + 1, fill, views, qlonglong(binding.chart()->series().size()));
     }
 }
 

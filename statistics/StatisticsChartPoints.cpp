@@ -1,6 +1,7 @@
 #include "statistics/StatisticsChartPoints.h"
 
 #include <algorithm>
+#include <map>
 
 namespace qm::stats {
 
@@ -9,20 +10,38 @@ qreal chartTime(const QDateTime& datum)
     return qreal(QDateTime(datum.date(), datum.time(), Qt::LocalTime).toMSecsSinceEpoch());
 }
 
-QList<QPointF> statisticsChartPoints(const TVirtualTable& table)
+QList<TChartLine> statisticsChartLines(const TVirtualTable& table)
 {
+    const int program = table.FindField(QStringLiteral("SITEIDTYP"));
     const int datum = table.FindField(QStringLiteral("DATUM"));
     const int users = table.FindField(QStringLiteral("USERSJUSTNU"));
-    if (datum < 0 || users < 0)
+    if (program < 0 || datum < 0 || users < 0)
         return {};
-    QList<QPointF> points;
-    points.reserve(table.RecordCount());
+    std::map<QString, QList<QPointF>> byProgram;
     for (int row = 0; row < table.RecordCount(); ++row)
-        points.append(
+        byProgram[table.Value(row, program).toString()].append(
             {chartTime(table.Value(row, datum).toDateTime()), qreal(table.Value(row, users).toInt())});
-    std::stable_sort(points.begin(), points.end(),
-                     [](const QPointF& a, const QPointF& b) { return a.x() < b.x(); });
-    return points;
+    QList<TChartLine> lines;
+    for (auto& [name, points] : byProgram) {
+        std::stable_sort(points.begin(), points.end(),
+                         [](const QPointF& a, const QPointF& b) { return a.x() < b.x(); });
+        lines.append({name, std::move(points)});
+    }
+    return lines;
+}
+
+QString chartPointText(const TChartLine& line, qreal x)
+{
+    const auto nearest =
+        std::min_element(line.points.begin(), line.points.end(), [x](const QPointF& a, const QPointF& b) {
+            return std::abs(a.x() - x) < std::abs(b.x() - x);
+        });
+    if (nearest == line.points.end())
+        return {};
+    const QDate day = QDateTime::fromMSecsSinceEpoch(qint64(nearest->x()), Qt::LocalTime).date();
+    return QStringLiteral("%1\n%2\nToppvärde: %3")
+        .arg(line.program, day.toString(QStringLiteral("yyyy-MM-dd")))
+        .arg(int(nearest->y()));
 }
 
 } // namespace qm::stats

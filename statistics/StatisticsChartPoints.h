@@ -1,6 +1,6 @@
-// The line chart's data, apart from any widget: one point per table row, x the row's
-// DATUM as the chart's date-time axis counts it, y its USERSJUSTNU, ordered by x. All
-// rows form one line, whatever their program.
+// The line chart's data, apart from any widget: one line per program, each point a table
+// row with x the row's DATUM as the chart's date-time axis counts it and y its
+// USERSJUSTNU.
 #pragma once
 
 #include "statistics/VirtualTable.h"
@@ -10,13 +10,23 @@
 
 namespace qm::stats {
 
+struct TChartLine
+{
+    QString program;
+    QList<QPointF> points; // ascending x
+};
+
 // The x value of a DATUM: milliseconds since the epoch of the same wall-clock reading in
 // local time, which is how a date-time axis labels its values. (A reading in the hour
 // the clocks skip shows an hour later; its place among the points stays right.)
 qreal chartTime(const QDateTime& datum);
 
-// The points in ascending x; rows with equal DATUM keep their table order. Empty when
-// the table lacks DATUM or USERSJUSTNU.
-QList<QPointF> statisticsChartPoints(const TVirtualTable& table);
+// One line per program, programs in ascending order of their identifiers; rows with
+// equal DATUM keep their table order. Empty when the table lacks a field the chart needs.
+QList<TChartLine> statisticsChartLines(const TVirtualTable& table);
+
+// What hovering the line near x tells: the program, the day and the peak of the point
+// nearest to x. Empty for a line without points.
+QString chartPointText(const TChartLine& line, qreal x);
 
 } // namespace qm::stats

@@ -2,13 +2,13 @@
 // the data provider, connect, check programs, refresh, and read the grid, the count and
 // the chart's points; and the messages and window states of a failed connect and a
 // failed refresh. The database is a real SQLite file reached through a data link.
-#include "support/LicenseLogDatabase.h"
-#include "statistics/StatisticsChartPoints.h"
 #include "app/UQMConcurrentUsers.h"
 #include "services/DataLinkFile.h"
 #include "services/QuellmarTools.h"
 #include "services/SettingsTable.h"
+#include "statistics/StatisticsChartPoints.h"
 #include "support/Components.h"
+#include "support/LicenseLogDatabase.h"
 #include "support/ScriptedMessages.h"
 
 #include <QAbstractButton>
@@ -152,11 +152,15 @@ void TestStatisticsWindow::connectCheckAndRefresh()
     const auto stamp = [](int day, int hour, int minute) {
         return qm::stats::chartTime(QDateTime(QDate(2024, 3, day), QTime(hour, minute), QTimeZone::utc()));
     };
-    const QList<QPointF> expected{QPointF(stamp(29, 8, 0), 7), QPointF(stamp(30, 10, 0), 5),
-                                  QPointF(stamp(31, 2, 30), 4)};
+    // One line per checked program.
     const QChart* chart = component<QChartView>("DBChart1")->chart();
-    auto* series = qobject_cast<QLineSeries*>(chart->series().first());
-    QCOMPARE(series->points(), expected);
+    QCOMPARE(chart->series().size(), 2);
+    auto* alfa = qobject_cast<QLineSeries*>(chart->series().first());
+    QCOMPARE(alfa->name(), QStringLiteral("ALFA"));
+    QCOMPARE(alfa->points(), (QList<QPointF>{QPointF(stamp(29, 8, 0), 7), QPointF(stamp(31, 2, 30), 4)}));
+    auto* ohara = qobject_cast<QLineSeries*>(chart->series().last());
+    QCOMPARE(ohara->name(), QStringLiteral("O'HARA"));
+    QCOMPARE(ohara->points(), QList<QPointF>{QPointF(stamp(30, 10, 0), 5)});
     // The user count's axis runs from 0 to a round number above the peak of 7, in
     // whole round steps.
     const auto* users = qobject_cast<QValueAxis*>(chart->axes(Qt::Vertical).first());
