@@ -21,7 +21,7 @@ cmake --build "$build" -j2
 # Leaks are not checked: Qt and fontconfig keep caches until exit by design.
 export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-(cd "$build" && ctest --output-on-failure -j2 --timeout 900)
+(cd "$build" && ctest --no-tests=error --output-on-failure -j2 --timeout 900)
 
 for corpus in fuzz/corpus/*/; do
     target=$(basename "$corpus")

@@ -6,4 +6,4 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 scripts/build.sh
 cd build
-ctest --output-on-failure -j2 --timeout 600
+ctest --no-tests=error --output-on-failure -j2 --timeout 600
