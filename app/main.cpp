@@ -8,6 +8,7 @@
 #include "app/QuitWhenExposed.h"
 #include "app/UQMConcurrentUsers.h"
 #include "services/ConnectionSetup.h"
+#include "services/MessageDialogs.h"
 #include "services/ProgressClient.h"
 #include "services/gui/DataProviders.h"
 #include "services/gui/WidgetMessagePresenter.h"
@@ -16,6 +17,8 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
+#include <cstdlib>
+#include <exception>
 
 namespace {
 
@@ -59,13 +62,19 @@ int main(int argc, char* argv[])
     // Connecting without a usable default data provider asks the user in the dialog.
     TWidgetDataProviderChooser dataProviders;
     SetDataProviderChooser(&dataProviders);
-    const TQuellmarToolsUnit toolsUnit;
-
-    TfrmQMConcurrentUsersMain window;
-    window.show();
-    if (qEnvironmentVariableIntValue("QM_EXIT_WHEN_SHOWN") == 1)
-        QuitWhenExposed(window);
-    const int status = application.exec();
+    int status = EXIT_FAILURE;
+    // The window's handlers catch their own failures; whatever escapes them still ends
+    // the program with the toolkit's error box, not with an abort.
+    try {
+        const TQuellmarToolsUnit toolsUnit;
+        TfrmQMConcurrentUsersMain window;
+        window.show();
+        if (qEnvironmentVariableIntValue("QM_EXIT_WHEN_SHOWN") == 1)
+            QuitWhenExposed(window);
+        status = application.exec();
+    } catch (const std::exception& error) {
+        ShowUnhandledError(QString::fromUtf8(error.what()));
+    }
     SetDataProviderChooser(nullptr);
     SetMessagePresenter(nullptr);
     return status;

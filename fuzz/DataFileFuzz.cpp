@@ -1,22 +1,66 @@
 // Reads any bytes as the statistics text of a data file, under a year-first 24-hour
-// locale and a month-first AM/PM one: every line must end as a row with its documented
-// defaults, never in a crash, a hang or a stray access.
-#include "statistics/StatisticsText.h"
+// locale and a month-first AM/PM one, and as a whole data file through the loader that
+// the window and qmtool use. Every line must end as a row with its documented defaults,
+// or the input be refused with a reason; never a crash, a hang or a stray access. The
+// sanitizer run also caps the process's memory (-rss_limit_mb), so a small file that
+// expands into a huge text or millions of rows fails the run unless it is refused.
+#include "platform/Error.h"
+#include "statistics/StatisticsDataFile.h"
+#include "statistics/StatisticsReport.h"
 
+#include <QTemporaryFile>
+#include <QtEndian>
 #include <cstdint>
 #include <cstdlib>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+namespace {
+
+void readAsText(QByteArrayView bytes)
 {
     static const qm::stats::TStatisticsTextFormat formats[] = {
         qm::stats::TStatisticsTextFormat::forLocale(QLocale(QStringLiteral("sv_SE"))),
         qm::stats::TStatisticsTextFormat::forLocale(QLocale(QStringLiteral("en_US")))};
-    const QByteArrayView bytes(reinterpret_cast<const char*>(data), qsizetype(size));
     for (const auto& format : formats) {
         // A line holds at least one byte or ends at a line break, so there are never more
         // rows than bytes.
-        if (qm::stats::parseStatisticsText(bytes, format).size() > qsizetype(size))
+        if (qm::stats::parseStatisticsText(bytes, format).size() > bytes.size())
             std::abort();
+    }
+}
+
+void readAsDataFile(const QByteArray& bytes)
+{
+    QTemporaryFile file;
+    if (!file.open() || file.write(bytes) != bytes.size() || !file.flush())
+        std::abort(); // an input that was never tried must not count as survived
+    static TQMVirtualTable table;
+    static const bool defined = (qm::stats::defineStatisticsTable(table), true);
+    Q_UNUSED(defined);
+    qm::archive::TZLBArchive archive;
+    qm::stats::loadStatisticsTable(archive, file.fileName(), table);
+}
+
+template <typename Read> void refusalsAllowed(Read read)
+{
+    try {
+        read();
+    } catch (const qm::Error&) {
+    }
+}
+
+} // namespace
+
+// A data file is tried as it is and with its whole-file CRC made right, so that
+// mutations reach the registry and the entry's compressed text behind the CRC check.
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
+    refusalsAllowed([&] { readAsText(bytes); });
+    refusalsAllowed([&] { readAsDataFile(bytes); });
+    if (bytes.size() >= qm::archive::TrailerSize) {
+        const qsizetype body = bytes.size() - qm::archive::TrailerSize;
+        qToLittleEndian(qm::archive::updateCrc32(0, QByteArrayView(bytes).first(body)), bytes.data() + body);
+        refusalsAllowed([&] { readAsDataFile(bytes); });
     }
     return 0;
 }

@@ -28,9 +28,15 @@ for corpus in fuzz/corpus/*/; do
     work="$build/fuzz/$target"
     rm -rf "$work" && mkdir -p "$work/corpus"
     cp "$corpus"* "$work/corpus/"
-    echo "fuzz_$target: $limit"
+    # The data file reader must refuse a small file that would expand into millions of
+    # rows: its target is held to memory that such a file would exceed many times over.
+    case $target in
+        datafile) rss=1024 ;;
+        *) rss=4096 ;;
+    esac
+    echo "fuzz_$target: $limit -rss_limit_mb=$rss"
     # shellcheck disable=SC2086
-    QT_HASH_SEED=0 QT_QPA_PLATFORM=offscreen "$build/bin/fuzz_$target" $limit -rss_limit_mb=4096 \
+    QT_HASH_SEED=0 QT_QPA_PLATFORM=offscreen "$build/bin/fuzz_$target" $limit -rss_limit_mb=$rss \
         -print_final_stats=1 -artifact_prefix="$work-" "$work/corpus" >"$work.log" 2>&1 ||
         { tail -40 "$work.log"; exit 1; }
     grep -E "^stat::number_of_executed_units" "$work.log" || true

@@ -54,6 +54,11 @@ QByteArray readStatisticsDataFile(qm::archive::TZLBArchive& archive, const QStri
     QBuffer stream;
     stream.open(QIODevice::ReadWrite);
     archive.OpenArchive(path);
+    // Extraction yields exactly the size the registry gives, so refusing a large size
+    // before it bounds what the entry can cost. Like a failed extraction, this leaves the
+    // archive open (holding no file) until its next operation.
+    if (archive.FileCount() > 0)
+        checkStatisticsTextSize(archive.GetEntry(0).UncompressedSize);
     archive.ExtractStreamByIndex(stream, 0);
     archive.CloseArchive();
     return stream.data();

@@ -1,11 +1,13 @@
 #include "statistics/StatisticsText.h"
 
+#include "platform/AnsiCodePage.h"
+#include "platform/Error.h"
 #include "statistics/DateTimeValue.h"
 #include "statistics/StatisticsTable.h"
-#include "platform/AnsiCodePage.h"
 
 #include <QScopeGuard>
 #include <QStringDecoder>
+#include <algorithm>
 
 namespace qm::stats {
 
@@ -25,6 +27,22 @@ template <typename Visit> void forEachLine(QStringView text, Visit visit)
             ++end;
         start = end + 1;
     }
+}
+
+// The number of lines, after checking the text against the reader's limits.
+qsizetype checkedLineCount(QStringView text)
+{
+    qsizetype lines = 0;
+    forEachLine(text, [&lines](QStringView line) {
+        if (++lines > maximumStatisticsLineCount)
+            throw qm::Error(
+                QString::fromUtf8("Datafilen har fler än %1 rader.").arg(maximumStatisticsLineCount));
+        if (line.size() > maximumStatisticsLineLength)
+            throw qm::Error(QString::fromUtf8("Rad %1 i datafilen är längre än %2 tecken.")
+                                .arg(lines)
+                                .arg(maximumStatisticsLineLength));
+    });
+    return lines;
 }
 
 QStringView trimmedField(QStringView field)
@@ -76,6 +94,14 @@ QByteArray statisticsTextOf(const TVirtualTable& table, const QByteArray& codePa
     return qm::platform::toAnsi(text, codePage);
 }
 
+void checkStatisticsTextSize(qint64 size)
+{
+    if (size > maximumStatisticsTextSize)
+        throw qm::Error(QString::fromUtf8("Datafilens text är %1 byte, mer än de %2 byte som kan läsas.")
+                            .arg(size)
+                            .arg(maximumStatisticsTextSize));
+}
+
 QString decodeStatisticsText(QByteArrayView bytes, const QByteArray& codePage)
 {
     struct Mark
@@ -86,12 +112,21 @@ QString decodeStatisticsText(QByteArrayView bytes, const QByteArray& codePage)
     static const Mark marks[] = {{"\xEF\xBB\xBF", QStringConverter::Utf8},
                                  {"\xFF\xFE", QStringConverter::Utf16LE},
                                  {"\xFE\xFF", QStringConverter::Utf16BE}};
-    for (const Mark& mark : marks) {
-        if (bytes.startsWith(mark.bytes))
-            return QStringDecoder(mark.encoding, QStringConverter::Flag::Stateless)
-                .decode(bytes.sliced(mark.bytes.size()));
+    checkStatisticsTextSize(bytes.size());
+    QString text;
+    QByteArrayView body = bytes;
+    const auto mark = std::find_if(std::begin(marks), std::end(marks),
+                                   [bytes](const Mark& m) { return bytes.startsWith(m.bytes); });
+    if (mark != std::end(marks)) {
+        body = bytes.sliced(mark->bytes.size());
+        text = QStringDecoder(mark->encoding, QStringConverter::Flag::Stateless).decode(body);
+    } else {
+        text = qm::platform::fromAnsi(body, codePage);
     }
-    return qm::platform::fromAnsi(bytes, codePage);
+    // A converter that gives up returns nothing; that is a failure, never an empty file.
+    if (text.isEmpty() && !body.isEmpty())
+        throw qm::Error(QString::fromUtf8("Datafilens text kan inte avkodas."));
+    return text;
 }
 
 QStringView statisticsField(QStringView line, int index)
@@ -134,8 +169,9 @@ std::optional<int> parseStatisticsInteger(QStringView text)
 
 QList<TStatisticsGroup> parseStatisticsText(QByteArrayView bytes, const TStatisticsTextFormat& format)
 {
-    QList<TStatisticsGroup> rows;
     const QString text = decodeStatisticsText(bytes, format.codePage);
+    QList<TStatisticsGroup> rows;
+    rows.reserve(checkedLineCount(text));
     forEachLine(text, [&](QStringView line) { rows.append(parseLine(line, format.regional)); });
     return rows;
 }

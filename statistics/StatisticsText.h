@@ -4,12 +4,14 @@
 // well as its own: a UTF-8 or UTF-16 byte-order mark is honoured, any line break ends a
 // line, and a field that does not convert gets its default (0 users, day 0 of the date
 // scale) rather than failing the file. Both directions are linear in the number of rows.
+// A text beyond the reader's limits is refused before any row is made of it, so a small
+// hostile file cannot make the reader take memory out of proportion to the rows it gives.
 #pragma once
 
-#include "statistics/StatisticsSelection.h"
-#include "statistics/VirtualTable.h"
 #include "platform/AnsiCodePage.h"
 #include "platform/RegionalSettings.h"
+#include "statistics/StatisticsSelection.h"
+#include "statistics/VirtualTable.h"
 
 #include <QByteArray>
 #include <QList>
@@ -18,6 +20,15 @@
 namespace qm::stats {
 
 inline constexpr QChar statisticsFieldSeparator = u'\u00A4';
+
+// The reader's limits. A real text holds one short line per program and day: a million
+// lines cover a thousand programs over years, and stay well below the size limit.
+inline constexpr qint64 maximumStatisticsTextSize = 64 * 1024 * 1024; // bytes
+inline constexpr qsizetype maximumStatisticsLineCount = 1'000'000;
+inline constexpr qsizetype maximumStatisticsLineLength = 1024; // characters
+
+// Throws qm::Error with the reason when a text of `size` bytes is beyond the size limit.
+void checkStatisticsTextSize(qint64 size);
 
 // The regional settings and the 8-bit code page that a text is read with; the user's own
 // unless a caller names others (a file from a system of another language).
@@ -35,12 +46,14 @@ QByteArray statisticsTextOf(const TVirtualTable& table,
                             const QByteArray& codePage = qm::platform::ansiCodePageName());
 
 // The rows of a text in file order (the reverse of the order the table ends up in).
-// Never fails: unreadable fields take their defaults.
+// Unreadable fields take their defaults; throws qm::Error with the reason when the text
+// is beyond the limits above or cannot be decoded.
 QList<TStatisticsGroup>
 parseStatisticsText(QByteArrayView bytes,
                     const TStatisticsTextFormat& format = TStatisticsTextFormat::forLocale());
 
-// The pieces of the reader, apart for tests and the fuzz target.
+// The pieces of the reader, apart for tests and the fuzz target. Decoding throws
+// qm::Error when the bytes give no text at all.
 QString decodeStatisticsText(QByteArrayView bytes, const QByteArray& codePage);
 // Field `index` of a line, with blanks and control characters removed at both ends;
 // empty when the line has no such field.

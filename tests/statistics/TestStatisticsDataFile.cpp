@@ -1,11 +1,11 @@
 // Statistics data files through the real archive component: what a file holds, the round
 // trip of a refresh, replacing an old file, and damaged files of every kind.
-#include "support/LicenseLogDatabase.h"
-#include "statistics/StatisticsDataFile.h"
-#include "statistics/StatisticsTable.h"
 #include "platform/Error.h"
 #include "platform/Folders.h"
 #include "platform/RegionalSettings.h"
+#include "statistics/StatisticsDataFile.h"
+#include "statistics/StatisticsTable.h"
+#include "support/LicenseLogDatabase.h"
 #include "support/TestFiles.h"
 
 #include <QBuffer>
@@ -201,6 +201,57 @@ private Q_SLOTS:
             } catch (const qm::Error&) {
             }
         }
+    }
+
+    // Input beyond the reader's limits is refused with the reason before any row is made
+    // of it, and the table keeps its rows. Each text starts with a real row, as a file
+    // that a bad edit or an attacker blew up would.
+    void textsBeyondTheLimitsAreRefused_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QString>("reason");
+        const QByteArray row("P\xA4"
+                             "2009-03-26\xA4"
+                             "7\xA4\r\n");
+        QTest::newRow("entry too large")
+            << row + QByteArray(maximumStatisticsTextSize + 1 - row.size(), ' ')
+            << QStringLiteral("mer än de %1 byte").arg(maximumStatisticsTextSize);
+        QTest::newRow("too many lines") << row + QByteArray(maximumStatisticsLineCount, '\n')
+                                        << QString::fromUtf8("fler än 1000000 rader");
+        QTest::newRow("line too long") << row + QByteArray(maximumStatisticsLineLength + 1, 'x')
+                                       << QString::fromUtf8("Rad 2 i datafilen är längre än 1024 tecken");
+        QTest::newRow("UTF-16 line too long")
+            << "\xFF\xFE" + QByteArray(2 * (maximumStatisticsLineLength + 1), 'x')
+            << QString::fromUtf8("Rad 1 i datafilen är längre än 1024 tecken");
+    }
+
+    void textsBeyondTheLimitsAreRefused()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(QString, reason);
+        TZLBArchive archive;
+        writeStatisticsDataFile(archive, path("large.qmz"), text);
+        const QStringList before = rowsOf(*m_table);
+        try {
+            loadStatisticsTable(archive, path("large.qmz"), *m_table);
+            QFAIL("the text was read");
+        } catch (const qm::Error& error) {
+            QVERIFY2(error.message().contains(reason), qPrintable(error.message()));
+        }
+        QCOMPARE(rowsOf(*m_table), before);
+    }
+
+    // The limits themselves are still read: the longest line and the most lines.
+    void textsAtTheLimitsAreRead()
+    {
+        const QByteArray longest = QByteArray(maximumStatisticsLineLength - 4, 'P') + "\xA4\xA4"
+                                                                                      "5\xA4";
+        QCOMPARE(parseStatisticsText(longest).value(0).peak, 5);
+        const QByteArray most(maximumStatisticsLineCount, '\n');
+        TZLBArchive archive;
+        writeStatisticsDataFile(archive, path("most.qmz"), most);
+        loadStatisticsTable(archive, path("most.qmz"), *m_table);
+        QCOMPARE(m_table->RecordCount(), maximumStatisticsLineCount);
     }
 
     void aMissingFileRaises()

@@ -1,10 +1,13 @@
 // qmtool stats --write and --read end to end: the real executable on the demo database.
+#include "statistics/StatisticsDataFile.h"
 #include "support/QmtoolRun.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+#include <sys/resource.h>
 
 namespace {
 
@@ -81,6 +84,43 @@ private Q_SLOTS:
         QCOMPARE(result.status, status);
         QVERIFY2(result.err.contains(message), result.err.constData());
         QCOMPARE(result.out, QByteArray());
+    }
+
+    // Small files that expand into a huge text: refused with the reason and a failure
+    // status, in memory far below what the text would cost as rows. The peak is that of
+    // the largest child this test has waited for; the files are made in the test itself.
+    void hostileFilesAreRefusedInBoundedMemory_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QByteArray>("reason");
+        const QByteArray rows("A\xA4"
+                              "2024-03-29\xA4"
+                              "7\xA4\r\nB\xA4"
+                              "2024-03-29\xA4"
+                              "9\xA4\r\n");
+        QTest::newRow("16 million line breaks")
+            << rows + QByteArray(16'000'000, '\n') << QByteArray("fler än 1000000 rader");
+        QTest::newRow("two rows, then 70 MB of blanks")
+            << rows + QByteArray(70'000'000, ' ') << QByteArray("byte, mer än de 67108864 byte");
+    }
+
+    void hostileFilesAreRefusedInBoundedMemory()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(QByteArray, reason);
+        const QString file = path("hostile.qmz");
+        qm::archive::TZLBArchive archive;
+        qm::stats::writeStatisticsDataFile(archive, file, text);
+        QVERIFY(QFileInfo(file).size() < 200'000);
+
+        const QmtoolResult read = runQmtool({"stats", "--read", file});
+        QCOMPARE(read.status, 1);
+        QVERIFY2(read.err.contains(reason), read.err.constData());
+        QCOMPARE(read.out, QByteArray());
+        rusage usage{};
+        QCOMPARE(::getrusage(RUSAGE_CHILDREN, &usage), 0);
+        const long peakMegabytes = usage.ru_maxrss / 1024;
+        QVERIFY2(peakMegabytes < 256, qPrintable(QStringLiteral("%1 MB").arg(peakMegabytes)));
     }
 };
 

@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QTextStream>
 #include <algorithm>
+#include <exception>
 
 namespace {
 
@@ -31,6 +32,21 @@ void printUsage(QTextStream& out)
             << '\n';
 }
 
+// A failure no command caught itself (memory running out, say) still ends the tool with
+// a message and the failure status, never with an abort.
+int runGuarded(const Command& command, const QStringList& args)
+{
+    QTextStream err(stderr);
+    try {
+        return command.run(args);
+    } catch (const std::exception& error) {
+        err << "qmtool " << command.name << ": " << error.what() << '\n';
+    } catch (...) {
+        err << "qmtool " << command.name << ": unexpected failure\n";
+    }
+    return qmtool::Failure;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -50,7 +66,7 @@ int main(int argc, char* argv[])
     }
     for (const Command& command : commands) {
         if (name == QLatin1String(command.name))
-            return command.run(args);
+            return runGuarded(command, args);
     }
     err << "qmtool: unknown command '" << qmtool::printable(name) << "'\n";
     printUsage(err);
