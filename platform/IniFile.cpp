@@ -1,8 +1,8 @@
 #include "platform/IniFile.h"
 
 #include "platform/AnsiCodePage.h"
+#include "platform/SmallFile.h"
 
-#include <QFile>
 #include <QStringDecoder>
 
 namespace qm::platform {
@@ -37,10 +37,10 @@ QString decodeIniText(const QByteArray& bytes)
 
 QString readIniValue(const QString& fileName, const QString& section, const QString& key)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > maximumIniFileSize)
+    const SmallFile file = readSmallFile(fileName, maximumIniFileSize);
+    if (file.status != SmallFile::Read)
         return {};
-    const QString text = decodeIniText(file.readAll());
+    const QString text = decodeIniText(file.bytes);
     bool inSection = false;
     for (QStringView line : QStringView(text).split(u'\n')) {
         line = line.trimmed();

@@ -1,33 +1,47 @@
 #include "platform/RegistryHive.h"
 
 #include "platform/Folders.h"
+#include "platform/SmallFile.h"
 
-#include <QFile>
 #include <QLockFile>
 #include <QSaveFile>
 #include <QStringDecoder>
+#include <QStringList>
 #include <vector>
 
 namespace qm::platform {
 
 namespace {
 
+// A hive as its lines, so that a rewrite changes only the line of the value it writes
+// and keeps comments, blank lines and the hive's line ends; beside them the keys and
+// values the lines hold, each with the line it stands on.
 struct HiveValue
 {
     QString name;
     QString text;
+    qsizetype line;
 };
 
 struct HiveKey
 {
     QString path;
     std::vector<HiveValue> values;
+    qsizetype lastLine; // where a new value of the key goes after
 };
 
-using Hive = std::vector<HiveKey>;
+struct Hive
+{
+    QStringList lines;
+    bool crlf = false;
+    std::vector<HiveKey> keys;
+};
+
+// Settings are a few lines each; a larger file is not a hive of ours.
+constexpr qint64 maximumHiveSize = 4 * 1024 * 1024;
 
 const QString hiveHeader =
-    QStringLiteral("; Quellmar settings hive. Written by the program; edit with care.\n");
+    QStringLiteral("; Quellmar settings hive. Written by the program; edit with care.");
 
 // Escapes keep every key path, name and value on one line, and keep '=' and a leading
 // '[' out of names so that a value line never reads as a key line.
@@ -101,7 +115,7 @@ std::optional<QString> unescape(QStringView text)
 
 HiveKey* findKey(Hive& hive, const QString& path)
 {
-    for (HiveKey& key : hive) {
+    for (HiveKey& key : hive.keys) {
         if (key.path.compare(path, Qt::CaseInsensitive) == 0)
             return &key;
     }
@@ -117,7 +131,13 @@ HiveValue* findValue(HiveKey& key, const QString& name)
     return nullptr;
 }
 
-// Parses a hive's text; nothing when any line is not of the hive's own form.
+QString valueLine(const QString& name, const QString& text)
+{
+    return escape(name, true) + u'=' + escape(text, false);
+}
+
+// Parses a hive's text, with LF or CR LF line ends; nothing when any line is not of the
+// hive's own form. A key that appears twice is one key, and the later value wins.
 std::optional<Hive> parseHive(const QByteArray& bytes)
 {
     QStringDecoder decoder(QStringDecoder::Utf8);
@@ -125,54 +145,102 @@ std::optional<Hive> parseHive(const QByteArray& bytes)
     if (decoder.hasError())
         return std::nullopt;
     Hive hive;
-    for (QStringView line : QStringView(text).split(u'\n')) {
+    const qsizetype firstBreak = text.indexOf(u'\n');
+    hive.crlf = firstBreak > 0 && text[firstBreak - 1] == u'\r';
+    hive.lines = text.split(u'\n');
+    if (text.isEmpty() || text.endsWith(u'\n'))
+        hive.lines.removeLast();
+    HiveKey* key = nullptr;
+    for (qsizetype index = 0; index < hive.lines.size(); ++index) {
+        QString& line = hive.lines[index];
+        if (line.endsWith(u'\r'))
+            line.chop(1);
         if (line.isEmpty() || line.startsWith(u';'))
             continue;
         if (line.startsWith(u'[') && line.endsWith(u']')) {
-            const auto path = unescape(line.mid(1, line.size() - 2));
+            const auto path = unescape(QStringView(line).mid(1, line.size() - 2));
             if (!path)
                 return std::nullopt;
-            if (!findKey(hive, *path))
-                hive.push_back({*path, {}});
+            key = findKey(hive, *path);
+            if (!key) {
+                hive.keys.push_back({*path, {}, index});
+                key = &hive.keys.back();
+            }
+            key->lastLine = index;
             continue;
         }
         const qsizetype equals = line.indexOf(u'=');
-        if (equals < 0 || hive.empty())
+        if (equals < 0 || !key)
             return std::nullopt;
-        const auto name = unescape(line.left(equals));
-        const auto value = unescape(line.mid(equals + 1));
+        const auto name = unescape(QStringView(line).left(equals));
+        const auto value = unescape(QStringView(line).mid(equals + 1));
         if (!name || !value)
             return std::nullopt;
-        HiveKey& key = hive.back();
-        if (HiveValue* existing = findValue(key, *name))
-            existing->text = *value;
+        if (HiveValue* existing = findValue(*key, *name))
+            *existing = {*name, *value, index};
         else
-            key.values.push_back({*name, *value});
+            key->values.push_back({*name, *value, index});
+        key->lastLine = index;
     }
     return hive;
 }
 
-QByteArray serializeHive(const Hive& hive)
+// Every line index from `from` on moves one down, as a line is inserted there.
+void shiftLines(Hive& hive, qsizetype from)
 {
-    QString text = hiveHeader;
-    for (const HiveKey& key : hive) {
-        text += u'[' + escape(key.path, false) + QStringLiteral("]\n");
-        for (const HiveValue& value : key.values)
-            text += escape(value.name, true) + u'=' + escape(value.text, false) + u'\n';
+    for (HiveKey& key : hive.keys) {
+        if (key.lastLine >= from)
+            ++key.lastLine;
+        for (HiveValue& value : key.values) {
+            if (value.line >= from)
+                ++value.line;
+        }
     }
-    return text.toUtf8();
 }
 
-// Reads the hive file: an absent file is an empty hive; an unreadable or damaged one is
-// nothing.
-std::optional<Hive> loadHive(const QString& path)
+void setValue(Hive& hive, const QString& keyPath, const QString& valueName, const QString& text)
 {
-    QFile file(path);
-    if (!file.exists())
+    if (hive.lines.isEmpty())
+        hive.lines.append(hiveHeader);
+    HiveKey* key = findKey(hive, keyPath);
+    if (!key) {
+        hive.lines.append(u'[' + escape(keyPath, false) + u']');
+        hive.keys.push_back({keyPath, {}, hive.lines.size() - 1});
+        key = &hive.keys.back();
+    }
+    if (HiveValue* existing = findValue(*key, valueName)) {
+        hive.lines[existing->line] = valueLine(valueName, text);
+        return;
+    }
+    const qsizetype at = key->lastLine + 1;
+    shiftLines(hive, at);
+    hive.lines.insert(at, valueLine(valueName, text));
+    key->values.push_back({valueName, text, at});
+    key->lastLine = at;
+}
+
+QByteArray serializeHive(const Hive& hive)
+{
+    const QString lineEnd = hive.crlf ? QStringLiteral("\r\n") : QStringLiteral("\n");
+    return (hive.lines.join(lineEnd) + lineEnd).toUtf8();
+}
+
+// Reads the hive file: an absent file is an empty hive. Anything but a readable regular
+// file of a hive's size, or a damaged one, is nothing.
+std::optional<Hive> loadHive(const QString& path, QString* reason = nullptr)
+{
+    const SmallFile file = readSmallFile(path, maximumHiveSize);
+    if (file.status == SmallFile::Missing)
         return Hive{};
-    if (!file.open(QIODevice::ReadOnly))
+    if (file.status != SmallFile::Read) {
+        if (reason)
+            *reason = file.reason;
         return std::nullopt;
-    return parseHive(file.readAll());
+    }
+    std::optional<Hive> hive = parseHive(file.bytes);
+    if (!hive && reason)
+        *reason = QStringLiteral("damaged");
+    return hive;
 }
 
 } // namespace
@@ -210,21 +278,14 @@ bool writeHiveValue(RegistryRoot root, const QString& keyPath, const QString& va
             *error = QStringLiteral("The settings hive %1 is locked by another program").arg(path);
         return false;
     }
-    std::optional<Hive> hive = loadHive(path);
+    QString reason;
+    std::optional<Hive> hive = loadHive(path, &reason);
     if (!hive) {
         if (error)
-            *error = QStringLiteral("The settings hive %1 cannot be read or is damaged").arg(path);
+            *error = QStringLiteral("The settings hive cannot be read (%1)").arg(reason);
         return false;
     }
-    HiveKey* key = findKey(*hive, keyPath);
-    if (!key) {
-        hive->push_back({keyPath, {}});
-        key = &hive->back();
-    }
-    if (HiveValue* existing = findValue(*key, valueName))
-        existing->text = value;
-    else
-        key->values.push_back({valueName, value});
+    setValue(*hive, keyPath, valueName, value);
 
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(serializeHive(*hive)) < 0 || !file.commit()) {

@@ -4,8 +4,11 @@
 // "name=text". Key paths and value names compare case-insensitively, as in the registry.
 //
 // A hive file is rewritten atomically under a lock, so a crash or a concurrent writer
-// never leaves it half written. A hive that cannot be parsed reads as empty and is never
-// overwritten: a write to it fails instead of replacing its content with less.
+// never leaves it half written; the rewrite changes only the written value's line and
+// keeps comments, blank lines and the line ends (LF or CR LF). Only a regular file of at
+// most a few megabytes is read as a hive: a FIFO, a device or a link to one, a larger
+// file or one that cannot be parsed reads as empty and is never overwritten: a write to
+// it fails instead of replacing its content with less.
 #pragma once
 
 #include <QString>

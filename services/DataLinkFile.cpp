@@ -2,6 +2,7 @@
 
 #include "platform/Error.h"
 #include "platform/IniFile.h"
+#include "platform/SmallFile.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -50,14 +51,14 @@ bool hasOledbSection(const QString& text)
     return false;
 }
 
-QByteArray readSmallFile(const QString& fileName)
+QByteArray readDataLinkBytes(const QString& fileName)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        throw qm::Error(fromUtf8("Datalänken \"%1\" kan inte läsas: %2").arg(fileName, file.errorString()));
-    if (file.size() > maximumDataLinkSize)
+    const qm::platform::SmallFile file = qm::platform::readSmallFile(fileName, maximumDataLinkSize);
+    if (file.status == qm::platform::SmallFile::TooLarge)
         throw qm::Error(fromUtf8("Filen \"%1\" är för stor för att vara en datalänk.").arg(fileName));
-    return file.readAll();
+    if (file.status != qm::platform::SmallFile::Read)
+        throw qm::Error(fromUtf8("Datalänken \"%1\" kan inte läsas: %2").arg(fileName, file.reason));
+    return file.bytes;
 }
 
 } // namespace
@@ -84,7 +85,7 @@ TDataLinkFile TDataLinkFile::parse(const QByteArray& bytes)
 
 TDataLinkFile TDataLinkFile::read(const QString& fileName)
 {
-    return parse(readSmallFile(fileName));
+    return parse(readDataLinkBytes(fileName));
 }
 
 QString TDataLinkFile::connectionString() const
@@ -126,7 +127,7 @@ QString ReadDataLinkConnectionString(const QString& fileName)
 {
     QString value;
     try {
-        const QByteArray bytes = readSmallFile(fileName);
+        const QByteArray bytes = readDataLinkBytes(fileName);
         value = providerLineValue(qm::platform::decodeIniText(bytes)).value_or(QString());
     } catch (const qm::Error&) {
         // An unreadable data link gives an empty provider; connecting then fails with

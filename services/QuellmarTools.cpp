@@ -118,12 +118,20 @@ QString ReadSetting(const QString& section, const QString& name)
     return QStringLiteral("ERROR");
 }
 
-void WriteSetting(const QString& section, const QString& name, const QString& value)
+bool WriteSetting(const QString& section, const QString& name, const QString& value, QString* failure)
 {
     const QString keyPath = settingKeyPath(section);
     const bool userWritten = WriteRegistryString(HKEY_CURRENT_USER, keyPath, name, value);
+    const QString userFailure = userWritten ? QString() : LastRegistryError;
     const bool machineWritten = WriteRegistryString(HKEY_LOCAL_MACHINE, keyPath, name, value);
     if (userWritten && !machineWritten)
         WriteRegistryString(HKEY_CURRENT_USER, writeErrorMarkerKey, QStringLiteral("ErrorMsg"),
                             LastRegistryError);
+    if (userWritten || machineWritten)
+        return true;
+    if (failure)
+        *failure = qm::platform::hiveFilePath(HKEY_CURRENT_USER) + QStringLiteral(": ") + userFailure +
+                   QStringLiteral("; ") + qm::platform::hiveFilePath(HKEY_LOCAL_MACHINE) +
+                   QStringLiteral(": ") + LastRegistryError;
+    return false;
 }

@@ -55,7 +55,10 @@ bool WriteRegistryString(THKey root, const QString& keyPath, const QString& valu
 // A setting from the current user's hive, else the machine's; "ERROR" when stored nowhere.
 QString ReadSetting(const QString& section, const QString& name);
 // Writes to both hives; a refused machine-wide write leaves its reason in the marker key.
-void WriteSetting(const QString& section, const QString& name, const QString& value);
+// False when neither hive took the value, with both hives' reasons in *failure; the
+// window ignores that, as the settings store always has, while commands report it.
+bool WriteSetting(const QString& section, const QString& name, const QString& value,
+                  QString* failure = nullptr);
 
 // The branch name made from a start folder: "/opt/QM Stat/" gives "_opt_QM_Stat\".
 QString RegistryBranchFor(const QString& startDir);

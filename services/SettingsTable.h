@@ -35,7 +35,7 @@ inline QString ReadSetting(const TSettingKey& key)
     return value;
 }
 
-inline void WriteSetting(const TSettingKey& key, const QString& value)
+inline bool WriteSetting(const TSettingKey& key, const QString& value, QString* failure = nullptr)
 {
-    WriteSetting(QString::fromLatin1(key.section), QString::fromLatin1(key.name), value);
+    return WriteSetting(QString::fromLatin1(key.section), QString::fromLatin1(key.name), value, failure);
 }

@@ -184,7 +184,9 @@ QString installDemoDataLink(const QString& databaseFile, const QString& name)
     dataLink.properties().setValue(QStringLiteral("Data Source"), QFileInfo(databaseFile).absoluteFilePath());
     const QString path = DataLinksDir + name + QStringLiteral(".udl");
     dataLink.write(path);
-    WriteSetting(QmSettings::DefaultDataProvider, path);
+    QString failure;
+    if (!WriteSetting(QmSettings::DefaultDataProvider, path, &failure))
+        throw qm::Error(QString::fromUtf8("Standardleverantören kunde inte sparas: %1").arg(failure));
     return path;
 }
 

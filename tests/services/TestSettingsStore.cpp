@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTest>
+#include <sys/stat.h>
 
 class TestSettingsStore : public QObject
 {
@@ -195,6 +196,100 @@ private Q_SLOTS:
                                      QStringLiteral("new"), QStringLiteral("2")));
         QVERIFY(!LastRegistryError.isEmpty());
         QCOMPARE(readFile(path), damaged);
+    }
+
+    // Whatever stands at a hive's place that is not a regular file of a hive's size reads
+    // as empty at once (a FIFO would block an open, a device never end) and is left
+    // exactly as it was by a write, which reports the reason.
+    void onlyRegularFilesAreHives_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("FIFO") << "fifo"
+                              << "not a regular file";
+        QTest::newRow("link to /dev/zero") << "zero"
+                                           << "not a regular file";
+        QTest::newRow("folder") << "folder"
+                                << "not a regular file";
+        QTest::newRow("oversized file") << "large"
+                                        << "larger than";
+    }
+
+    void onlyRegularFilesAreHives()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, reason);
+        const QString path = qm::platform::hiveFilePath(HKEY_CURRENT_USER);
+        QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+        const QByteArray large = "[k]\nv=1\n" + QByteArray(5 * 1024 * 1024, ';');
+        if (kind == u"fifo")
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        else if (kind == u"zero")
+            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+        else if (kind == u"folder")
+            QVERIFY(QDir().mkdir(path));
+        else
+            writeFile(path, large);
+        const QFileInfo before(path);
+
+        QCOMPARE(ReadRegistryString(HKEY_CURRENT_USER, QStringLiteral("k"), QStringLiteral("v")), QString());
+        QVERIFY(!WriteRegistryString(HKEY_CURRENT_USER, QStringLiteral("k"), QStringLiteral("v"),
+                                     QStringLiteral("2")));
+        QVERIFY2(LastRegistryError.contains(reason), qPrintable(LastRegistryError));
+
+        const QFileInfo after(path);
+        QCOMPARE(after.isSymLink(), before.isSymLink());
+        QCOMPARE(after.isDir(), before.isDir());
+        QCOMPARE(after.isFile(), before.isFile());
+        if (kind == u"large")
+            QCOMPARE(readFile(path), large);
+        if (kind == u"folder")
+            QDir(path).removeRecursively();
+    }
+
+    // A rewrite changes the value's own line only: comments, blank lines, the order and
+    // the line ends (LF or CR LF, as a hive edited on another system has) stay as they were.
+    void rewritingKeepsTheRestOfTheHive_data()
+    {
+        QTest::addColumn<QByteArray>("lineEnd");
+        QTest::newRow("LF") << QByteArray("\n");
+        QTest::newRow("CR LF") << QByteArray("\r\n");
+    }
+
+    void rewritingKeepsTheRestOfTheHive()
+    {
+        QFETCH(QByteArray, lineEnd);
+        const auto hive = [&lineEnd](QByteArrayList lines) {
+            return lines.join(lineEnd) + lineEnd;
+        };
+        const QString path = qm::platform::hiveFilePath(HKEY_CURRENT_USER);
+        QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+        writeFile(path, hive({"; the user's own notes", "", "[A]", "; about x", "x=1", "", "[B]", "y=2"}));
+
+        QCOMPARE(ReadRegistryString(HKEY_CURRENT_USER, QStringLiteral("a"), QStringLiteral("X")),
+                 QStringLiteral("1"));
+        QVERIFY(WriteRegistryString(HKEY_CURRENT_USER, QStringLiteral("A"), QStringLiteral("x"),
+                                    QStringLiteral("10")));
+        QVERIFY(WriteRegistryString(HKEY_CURRENT_USER, QStringLiteral("A"), QStringLiteral("z"),
+                                    QStringLiteral("3")));
+        QVERIFY(WriteRegistryString(HKEY_CURRENT_USER, QStringLiteral("C"), QStringLiteral("w"),
+                                    QStringLiteral("4")));
+        QCOMPARE(readFile(path), hive({"; the user's own notes", "", "[A]", "; about x", "x=10", "z=3", "",
+                                       "[B]", "y=2", "[C]", "w=4"}));
+    }
+
+    // A write that reaches neither hive says so, with both hives' reasons; one that
+    // reaches the user's hive only is the usual case and leaves the marker.
+    void writeReachingNoHiveIsReported()
+    {
+        qputenv("XDG_CONFIG_DIRS", "/dev/null/xdg");
+        QString failure;
+        QVERIFY(WriteSetting(QStringLiteral("S"), QStringLiteral("n"), QStringLiteral("1"), &failure));
+        QVERIFY(failure.isEmpty());
+        qputenv("XDG_CONFIG_HOME", "/dev/null/home");
+        QVERIFY(!WriteSetting(QStringLiteral("S"), QStringLiteral("n"), QStringLiteral("2"), &failure));
+        QVERIFY2(failure.contains(u"/dev/null/home") && failure.contains(u"/dev/null/xdg"),
+                 qPrintable(failure));
     }
 
     void tempFolderIsPrivate()
