@@ -158,14 +158,16 @@ void TfrmQMConcurrentUsersMain::BitBtn2Click()
     std::optional<TBusyCursor> busy(std::in_place);
     ShowProgress(QStringLiteral("Ansluter till databasen"),
                  QStringLiteral("Ansluter till databasen, vänta..."), 0);
-    if (!SetupConnection(UserName->text(), Password->text())) {
+    // The credential fetch and the connect share one deadline.
+    qm::platform::ConnectDeadline deadline;
+    if (!SetupConnection(UserName->text(), Password->text(), deadline)) {
         busy.reset();
         HideProgress();
         return;
     }
     lblDataProvider->setText(QFileInfo(DataProviderFile).fileName());
     try {
-        Database1->Connect(ConnectionString, DBConnection);
+        Database1->Connect(ConnectionString, DBConnection, deadline);
     } catch (const qm::Error& error) {
         busy.reset();
         HideProgress();

@@ -3,16 +3,21 @@
 #include "platform/Error.h"
 #include "platform/OleDbConnectionString.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSqlError>
+#include <algorithm>
 #include <functional>
 
 namespace qm::platform {
 
 namespace {
 
-using Translator = std::function<DriverConnection(const OleDbConnectionString&)>;
+using Translator = std::function<DriverConnection(const OleDbConnectionString&, int connectSeconds)>;
+
+// Drivers count their time-out in whole seconds and may give up a little early.
+constexpr std::chrono::milliseconds timeOutTolerance{500};
 
 QString text(const char* utf8)
 {
@@ -43,10 +48,10 @@ int connectTimeoutSeconds(const OleDbConnectionString& properties)
     return ok && seconds > 0 ? seconds : defaultConnectTimeoutSeconds;
 }
 
-QString odbcTimeouts(const OleDbConnectionString& properties)
+QString odbcTimeouts(int connectSeconds)
 {
     return QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1;SQL_ATTR_CONNECTION_TIMEOUT=%2")
-        .arg(connectTimeoutSeconds(properties))
+        .arg(connectSeconds)
         .arg(commandTimeoutSeconds);
 }
 
@@ -116,12 +121,13 @@ QString withCredentials(QString odbc, const OleDbConnectionString& properties)
     return odbc;
 }
 
-DriverConnection odbcConnection(const QString& odbc, const OleDbConnectionString& properties)
+DriverConnection odbcConnection(const QString& odbc, const OleDbConnectionString& properties,
+                                int connectSeconds)
 {
     DriverConnection connection;
     connection.driver = QStringLiteral("QODBC");
     connection.databaseName = odbcDatabaseName(withCredentials(odbc, properties));
-    connection.connectOptions = odbcTimeouts(properties);
+    connection.connectOptions = odbcTimeouts(connectSeconds);
     return connection;
 }
 
@@ -133,7 +139,7 @@ QString serverHost(const QString& host)
     return host;
 }
 
-DriverConnection sqlServerConnection(const OleDbConnectionString& properties)
+DriverConnection sqlServerConnection(const OleDbConnectionString& properties, int connectSeconds)
 {
     // "host,port" names a port; "host\instance" is resolved by FreeTDS through the
     // server's browser service, so it goes on unchanged.
@@ -158,10 +164,10 @@ DriverConnection sqlServerConnection(const OleDbConnectionString& properties)
         pairs << odbcPair("DATABASE", database);
     if (usesIntegratedSecurity(properties))
         pairs << QStringLiteral("Trusted_Connection=Yes");
-    return odbcConnection(pairs.join(u';'), properties);
+    return odbcConnection(pairs.join(u';'), properties, connectSeconds);
 }
 
-DriverConnection odbcSourceConnection(const OleDbConnectionString& properties)
+DriverConnection odbcSourceConnection(const OleDbConnectionString& properties, int connectSeconds)
 {
     QString odbc = properties.value(u"Extended Properties").trimmed();
     while (odbc.endsWith(u';'))
@@ -172,10 +178,10 @@ DriverConnection odbcSourceConnection(const OleDbConnectionString& properties)
             throw qm::Error(text("Datalänken anger ingen ODBC-datakälla (Data Source)."));
         odbc = odbcPair("DSN", dsn);
     }
-    return odbcConnection(odbc, properties);
+    return odbcConnection(odbc, properties, connectSeconds);
 }
 
-DriverConnection sqliteConnection(const OleDbConnectionString& properties)
+DriverConnection sqliteConnection(const OleDbConnectionString& properties, int)
 {
     // Opening a missing file would create an empty database in its place.
     const QString file = properties.value(u"Data Source");
@@ -188,7 +194,7 @@ DriverConnection sqliteConnection(const OleDbConnectionString& properties)
     return connection;
 }
 
-DriverConnection postgresConnection(const OleDbConnectionString& properties)
+DriverConnection postgresConnection(const OleDbConnectionString& properties, int connectSeconds)
 {
     DriverConnection connection;
     connection.driver = QStringLiteral("QPSQL");
@@ -210,7 +216,7 @@ DriverConnection postgresConnection(const OleDbConnectionString& properties)
     if (!usesIntegratedSecurity(properties))
         connection.password = properties.value(u"Password");
     connection.connectOptions = QStringLiteral("connect_timeout=%1;options='-c statement_timeout=%2'")
-                                    .arg(connectTimeoutSeconds(properties))
+                                    .arg(connectSeconds)
                                     .arg(commandTimeoutSeconds * 1000);
     return connection;
 }
@@ -230,19 +236,70 @@ Translator translatorFor(const QString& provider)
     throw qm::Error(text("Databasleverantören \"%1\" stöds inte.").arg(provider));
 }
 
+// The string's "Connect Timeout", or the default when it names none or cannot be read.
+int connectTimeoutOf(const QString& oledbConnectionString)
+{
+    try {
+        return connectTimeoutSeconds(OleDbConnectionString::parse(oledbConnectionString));
+    } catch (const qm::Error&) {
+        return defaultConnectTimeoutSeconds;
+    }
+}
+
+DriverConnection translate(const QString& oledbConnectionString, std::optional<int> connectSeconds)
+{
+    const OleDbConnectionString properties = OleDbConnectionString::parse(oledbConnectionString);
+    return translatorFor(properties.value(u"Provider").trimmed())(
+        properties, connectSeconds.value_or(connectTimeoutSeconds(properties)));
+}
+
 } // namespace
+
+void ConnectDeadline::start(const QString& oledbConnectionString)
+{
+    if (m_timer)
+        return;
+    m_budgetSeconds = connectTimeoutOf(oledbConnectionString);
+    m_timer = QDeadlineTimer(std::chrono::seconds(m_budgetSeconds));
+}
+
+bool ConnectDeadline::expired() const
+{
+    return m_timedOut || (m_timer && m_timer->hasExpired());
+}
+
+void ConnectDeadline::attemptFailed(int seconds, std::chrono::milliseconds elapsed)
+{
+    if (elapsed + timeOutTolerance >= std::chrono::seconds(seconds))
+        m_timedOut = true;
+}
+
+int ConnectDeadline::secondsLeft() const
+{
+    if (!m_timer)
+        return m_budgetSeconds;
+    const auto left = std::chrono::ceil<std::chrono::seconds>(m_timer->remainingTimeAsDuration());
+    return std::max(1, int(left.count()));
+}
 
 DriverConnection translateConnection(const QString& oledbConnectionString)
 {
-    const OleDbConnectionString properties = OleDbConnectionString::parse(oledbConnectionString);
-    return translatorFor(properties.value(u"Provider").trimmed())(properties);
+    return translate(oledbConnectionString, std::nullopt);
 }
 
-QSqlDatabase openDatabase(const QString& connectionName, const QString& oledbConnectionString)
+QSqlDatabase openDatabase(const QString& connectionName, const QString& oledbConnectionString,
+                          ConnectDeadline& deadline)
 {
-    const DriverConnection connection = translateConnection(oledbConnectionString);
+    deadline.start(oledbConnectionString);
+    if (deadline.expired())
+        throw qm::Error(text("Tidsgränsen för att ansluta (%1 s) har gått ut; inget nytt försök görs.")
+                            .arg(deadline.budgetSeconds()));
+    const int seconds = deadline.secondsLeft();
+    const DriverConnection connection = translate(oledbConnectionString, seconds);
     closeDatabase(connectionName);
     QString failure;
+    QElapsedTimer attempt;
+    attempt.start();
     {
         QSqlDatabase database = QSqlDatabase::addDatabase(connection.driver, connectionName);
         database.setDatabaseName(connection.databaseName);
@@ -257,8 +314,15 @@ QSqlDatabase openDatabase(const QString& connectionName, const QString& oledbCon
                       ? database.lastError().text()
                       : text("Databasdrivrutinen %1 finns inte installerad.").arg(connection.driver);
     }
+    deadline.attemptFailed(seconds, std::chrono::milliseconds(attempt.elapsed()));
     QSqlDatabase::removeDatabase(connectionName);
     throw qm::Error(failure);
+}
+
+QSqlDatabase openDatabase(const QString& connectionName, const QString& oledbConnectionString)
+{
+    ConnectDeadline deadline;
+    return openDatabase(connectionName, oledbConnectionString, deadline);
 }
 
 void closeDatabase(const QString& connectionName)

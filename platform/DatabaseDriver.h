@@ -6,13 +6,17 @@
 //   SQLite                                       QSQLITE, "Data Source" is the file
 //   PostgreSQL                                   QPSQL, "Data Source" is host or host:port
 //
-// A connection attempt gives up after "Connect Timeout" seconds (15 when the string
-// names none) and a statement after 30 seconds, so a server that never answers does not
-// hang the tool. Passwords go to the driver only: no text this layer makes holds one.
+// Connecting gives up after "Connect Timeout" seconds (15 when the string names none),
+// however many attempts it takes, and a statement after 30 seconds, so a server that
+// never answers does not hang the tool. Passwords go to the driver only: no text this
+// layer makes holds one.
 #pragma once
 
+#include <QDeadlineTimer>
 #include <QSqlDatabase>
 #include <QString>
+#include <chrono>
+#include <optional>
 
 namespace qm::platform {
 
@@ -31,12 +35,38 @@ struct DriverConnection
     QString connectOptions;
 };
 
+// The time that all attempts of one connect share (the credential fetch's and the
+// connection's own). The first attempt starts the clock with the "Connect Timeout" of
+// the data link's string; each later attempt may take only what is left, and once the
+// time has run out no further attempt is made.
+class ConnectDeadline
+{
+public:
+    // Starts the clock with the string's "Connect Timeout", unless it runs already.
+    void start(const QString& oledbConnectionString);
+    bool expired() const;
+    // The whole seconds the next attempt may take.
+    int secondsLeft() const;
+    int budgetSeconds() const { return m_budgetSeconds; }
+    // A failed attempt that was given `seconds` and used them (nearly) all ran out of time.
+    void attemptFailed(int seconds, std::chrono::milliseconds elapsed);
+
+private:
+    std::optional<QDeadlineTimer> m_timer;
+    int m_budgetSeconds = defaultConnectTimeoutSeconds;
+    bool m_timedOut = false;
+};
+
 // Throws qm::Error when the string cannot be read, names no provider or one without a
 // driver here, or holds something the driver would misread.
 DriverConnection translateConnection(const QString& oledbConnectionString);
 
-// Adds (replacing one of the same name) and opens a Qt SQL connection. Throws qm::Error
-// with the driver's message when it cannot be opened; the failed connection is removed.
+// Adds (replacing one of the same name) and opens a Qt SQL connection within the
+// deadline. Throws qm::Error with the driver's message when it cannot be opened, or
+// without trying when the deadline has run out; the failed connection is removed.
+QSqlDatabase openDatabase(const QString& connectionName, const QString& oledbConnectionString,
+                          ConnectDeadline& deadline);
+// The same with a deadline of its own: one attempt.
 QSqlDatabase openDatabase(const QString& connectionName, const QString& oledbConnectionString);
 
 // Closes and removes a connection made by openDatabase; nothing happens for an unknown

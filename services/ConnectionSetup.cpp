@@ -113,7 +113,8 @@ QString decoded(const QString& stored)
 class TCredentialConnection
 {
 public:
-    TCredentialConnection(const QString& provider, const QString& userName, const QString& password)
+    TCredentialConnection(const QString& provider, const QString& userName, const QString& password,
+                          qm::platform::ConnectDeadline& deadline)
     {
         const QString place =
             QStringLiteral(";Initial Catalog=") + qm::platform::quoteOleDbValue(DBConnection.Databasename) +
@@ -122,14 +123,16 @@ public:
             m_database = qm::platform::openDatabase(
                 credentialConnectionName,
                 QStringLiteral("Provider=") + provider +
-                    QStringLiteral(";Integrated Security=SSPI;Persist Security Info=False") + place);
+                    QStringLiteral(";Integrated Security=SSPI;Persist Security Info=False") + place,
+                deadline);
         } catch (const qm::Error&) {
             m_database = qm::platform::openDatabase(
-                credentialConnectionName, QStringLiteral("Provider=") + provider +
-                                              QStringLiteral(";Password=") +
-                                              qm::platform::quoteOleDbValue(password) +
-                                              QStringLiteral(";Persist Security Info=True;User ID=") +
-                                              qm::platform::quoteOleDbValue(userName) + place);
+                credentialConnectionName,
+                QStringLiteral("Provider=") + provider + QStringLiteral(";Password=") +
+                    qm::platform::quoteOleDbValue(password) +
+                    QStringLiteral(";Persist Security Info=True;User ID=") +
+                    qm::platform::quoteOleDbValue(userName) + place,
+                deadline);
         }
         m_inTransaction = m_database.transaction();
         if (!m_inTransaction) {
@@ -179,13 +182,14 @@ private:
     bool m_inTransaction = false;
 };
 
-void fetchCredentials(const QString& userName, const QString& password)
+void fetchCredentials(const QString& userName, const QString& password,
+                      qm::platform::ConnectDeadline& deadline)
 {
     try {
         const QString provider = GetConnectionValue(ConnectionString, QStringLiteral("Provider="), separator);
         std::pair<QString, QString> stored;
         {
-            const TCredentialConnection connection(provider, userName, password);
+            const TCredentialConnection connection(provider, userName, password, deadline);
             stored = connection.storedCredentials();
         }
         DBConnection.Username = decoded(stored.first);
@@ -294,15 +298,18 @@ QStringList FindFiles(const QString& folder, const QString& pattern)
     return found;
 }
 
-bool SetupConnection(const QString& userName, const QString& password)
+bool SetupConnection(const QString& userName, const QString& password,
+                     qm::platform::ConnectDeadline& deadline)
 {
     try {
         if (!connectionStringContains("PROVIDER="))
             settleDataProvider();
         fillDBConnection();
         if (!usesIntegratedSecurity()) {
+            // The fetch's own strings carry no time-out: the data link's governs.
+            deadline.start(ConnectionString);
             if (isBlank(DBConnection.Username) || isBlank(DBConnection.Password))
-                fetchCredentials(userName, password);
+                fetchCredentials(userName, password, deadline);
             writeBackDBConnection();
         }
         return true;
@@ -311,4 +318,10 @@ bool SetupConnection(const QString& userName, const QString& password)
                   error.message());
         return false;
     }
+}
+
+bool SetupConnection(const QString& userName, const QString& password)
+{
+    qm::platform::ConnectDeadline deadline;
+    return SetupConnection(userName, password, deadline);
 }

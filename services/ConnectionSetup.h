@@ -36,8 +36,15 @@ public:
 // Installs the chooser (not owned); nullptr removes it.
 void SetDataProviderChooser(TDataProviderChooser* chooser);
 
+namespace qm::platform {
+class ConnectDeadline;
+}
+
 // True when ConnectionString and DBConnection are ready; false after the user was shown
-// why not.
+// why not. The credential fetch's attempts count against the deadline, which the
+// connect that follows goes on sharing.
+bool SetupConnection(const QString& userName, const QString& password,
+                     qm::platform::ConnectDeadline& deadline);
 bool SetupConnection(const QString& userName, const QString& password);
 
 // The value after the first occurrence of `key` (a plain, case-sensitive substring

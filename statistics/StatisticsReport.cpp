@@ -48,10 +48,11 @@ void produceStatistics(const TStatisticsRequest& request, TVirtualTable& table)
         throw qm::Error(QStringLiteral("Datalänken finns inte: \"%1\"").arg(request.dataLink));
     DataProviderFile = QFileInfo(request.dataLink).absoluteFilePath();
     ConnectionString.clear();
-    if (!SetupConnection(request.userName, request.password))
+    qm::platform::ConnectDeadline deadline;
+    if (!SetupConnection(request.userName, request.password, deadline))
         throw qm::Error(QString());
     TStatisticsSession session(reportConnectionName);
-    session.Connect(ConnectionString, DBConnection);
+    session.Connect(ConnectionString, DBConnection, deadline);
     session.Refresh(selectionFor(request, session), table);
 }
 

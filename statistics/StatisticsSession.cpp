@@ -1,9 +1,9 @@
 #include "statistics/StatisticsSession.h"
 
-#include "statistics/StatisticsQueries.h"
-#include "statistics/StatisticsTable.h"
 #include "platform/DatabaseDriver.h"
 #include "platform/Error.h"
+#include "statistics/StatisticsQueries.h"
+#include "statistics/StatisticsTable.h"
 
 namespace qm::stats {
 
@@ -34,9 +34,16 @@ TStatisticsSession::~TStatisticsSession()
 
 void TStatisticsSession::Connect(const QString& connectionString, const TDBConnection& connection)
 {
+    qm::platform::ConnectDeadline deadline;
+    Connect(connectionString, connection, deadline);
+}
+
+void TStatisticsSession::Connect(const QString& connectionString, const TDBConnection& connection,
+                                 qm::platform::ConnectDeadline& deadline)
+{
     Disconnect();
     try {
-        qm::platform::openDatabase(m_connectionName, connectionString);
+        qm::platform::openDatabase(m_connectionName, connectionString, deadline);
     } catch (const qm::Error& error) {
         throw qm::Error(connectFailureMessage(connection, error.message()));
     }

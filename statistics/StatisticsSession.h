@@ -5,9 +5,10 @@
 // returns and the error's own text), so the window and qmtool report alike.
 #pragma once
 
+#include "platform/DatabaseDriver.h"
+#include "services/QuellmarTools.h"
 #include "statistics/StatisticsSelection.h"
 #include "statistics/VirtualTable.h"
-#include "services/QuellmarTools.h"
 
 #include <QObject>
 #include <QSqlDatabase>
@@ -24,9 +25,12 @@ public:
     explicit TStatisticsSession(QString connectionName, QObject* owner = nullptr);
     ~TStatisticsSession() override;
 
-    // Disconnects, then connects with the connection string; `connection` names the
+    // Disconnects, then connects with the connection string within the deadline (a fresh
+    // one unless given, or the one the connection set-up began); `connection` names the
     // server, database and user in the failure message. Disconnected after a failure.
     void Connect(const QString& connectionString, const TDBConnection& connection);
+    void Connect(const QString& connectionString, const TDBConnection& connection,
+                 qm::platform::ConnectDeadline& deadline);
     void Disconnect();
     bool Connected() const;
     QSqlDatabase Database() const;

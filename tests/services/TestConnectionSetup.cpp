@@ -15,6 +15,8 @@
 #include <QDir>
 #include <QFile>
 #include <QSqlQuery>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 #include <unistd.h>
 
@@ -317,6 +319,45 @@ private Q_SLOTS:
         writeFile(root + QStringLiteral("/sub/c.udl"), "x");
         QVERIFY(QFile::link(DataLinksDir + QStringLiteral("outside"), root + QStringLiteral("/linked.udl")));
         QCOMPARE(FindFiles(root, QStringLiteral("*.udl")), QStringList{root + QStringLiteral("/sub/c.udl")});
+    }
+
+    // A server that accepts and never answers: the credential fetch's two attempts and
+    // the connect share the data link's one "Connect Timeout", so the attempt that runs
+    // out of time is the only one the server sees.
+    void silentServerGetsOneAttempt_data()
+    {
+        QTest::addColumn<QString>("link");
+        QTest::newRow("PostgreSQL")
+            << "Provider=PostgreSQL;User ID=u;Data Source=127.0.0.1:%1;Connect Timeout=2";
+        QTest::newRow("SQL Server")
+            << "Provider=SQLOLEDB.1;User ID=u;Data Source=127.0.0.1,%1;Connect Timeout=2";
+    }
+
+    void silentServerGetsOneAttempt()
+    {
+        QFETCH(QString, link);
+        QTcpServer silent;
+        QVERIFY(silent.listen(QHostAddress::LocalHost));
+        useDataLink(link.arg(silent.serverPort()));
+        qm::platform::ConnectDeadline deadline;
+        QVERIFY(SetupConnection(QString(), QString(), deadline));
+        QCOMPARE(DBConnection.Username, QStringLiteral("dbgast"));
+        QVERIFY(deadline.expired());
+        try {
+            qm::platform::openDatabase(QStringLiteral("QMSilent"), ConnectionString, deadline);
+            QFAIL("connected to a silent server");
+        } catch (const qm::Error& error) {
+            QVERIFY2(error.message().contains(QStringLiteral("Tidsgränsen för att ansluta (2 s)")),
+                     qPrintable(error.message()));
+        }
+        int attempts = 0;
+        while (silent.waitForNewConnection(100)) {
+            while (QTcpSocket* socket = silent.nextPendingConnection()) {
+                ++attempts;
+                delete socket;
+            }
+        }
+        QCOMPARE(attempts, 1);
     }
 
     void findFilesSurvivesLinksAndUnreadableFolders()
