@@ -3,6 +3,7 @@
 #include "MailRecorder.h"
 #include "mail/AFQuickMail.h"
 #include "platform/MimeMessage.h"
+#include "support/OtherAccount.h"
 
 #include <QDir>
 #include <QFile>
@@ -233,8 +234,11 @@ void TestAFQuickMail::failureGoesToEventOrDialog()
     QFETCH(Failure, failure);
     QFETCH(int, code);
     QFETCH(QString, event);
-    if (failure == Failure::UnreadableAttachment && ::geteuid() == 0)
-        QSKIP("root reads every file");
+    QString unreadable;
+    if (failure == Failure::UnreadableAttachment) {
+        unreadable = writeFile("secret.qmz", "x");
+        QFile::setPermissions(unreadable, QFileDevice::WriteOwner);
+    }
 
     const auto run = [&](const QStringList& connectedEvents) {
         m_recorder->reset();
@@ -243,10 +247,8 @@ void TestAFQuickMail::failureGoesToEventOrDialog()
         prepare(mail, showDialog);
         if (failure == Failure::MissingAttachment)
             mail.FileNames().append(m_dir.filePath("missing.qmz"));
-        if (failure == Failure::UnreadableAttachment) {
-            mail.FileNames().append(writeFile("secret.qmz", "x"));
-            QFile::setPermissions(mail.FileNames().last(), QFileDevice::WriteOwner);
-        }
+        if (failure == Failure::UnreadableAttachment)
+            mail.FileNames().append(unreadable);
         if (failure == Failure::ClientFails || failure == Failure::SendmailFails)
             m_recorder->failWith(failure == Failure::ClientFails ? 1 : 75);
         if (failure == Failure::EmptyRecipient)
@@ -263,16 +265,24 @@ void TestAFQuickMail::failureGoesToEventOrDialog()
         }
     };
 
-    run({});
-    QCOMPARE(m_shown, QStringList{defaultDialogText.arg(code)});
-    if (!event.isEmpty()) {
-        run({event});
-        QVERIFY(m_shown.isEmpty());
-    }
-    QStringList otherEvents = allEvents;
-    otherEvents.removeAll(event);
-    run(otherEvents);
-    QCOMPARE(m_shown, QStringList{defaultDialogText.arg(code)});
+    const auto runThreeWays = [&] {
+        run({});
+        QCOMPARE(m_shown, QStringList{defaultDialogText.arg(code)});
+        if (!event.isEmpty()) {
+            run({event});
+            QVERIFY(m_shown.isEmpty());
+        }
+        QStringList otherEvents = allEvents;
+        otherEvents.removeAll(event);
+        run(otherEvents);
+        QCOMPARE(m_shown, QStringList{defaultDialogText.arg(code)});
+    };
+    // Root reads every file: the unreadable attachment is tried as another account.
+    if (failure == Failure::UnreadableAttachment)
+        QVERIFY(passesAsUnprivilegedAccount(runThreeWays, {qEnvironmentVariable("QM_TEST_ROOT"),
+                                                           qEnvironmentVariable("TMPDIR"), m_dir.path()}));
+    else
+        runThreeWays();
 }
 
 void TestAFQuickMail::refusesLineBreakInSendmailRecipient()

@@ -9,6 +9,7 @@
 #include "services/QuellmarTools.h"
 #include "services/SettingsTable.h"
 #include "support/DataLinkBytes.h"
+#include "support/OtherAccount.h"
 #include "support/PostgresFixture.h"
 #include "support/ScriptedMessages.h"
 
@@ -368,16 +369,18 @@ private Q_SLOTS:
         writeFile(root + QStringLiteral("/locked/y.udl"), "x");
         writeFile(root + QStringLiteral("/open/z.udl"), "x");
         QFile::setPermissions(root + QStringLiteral("/locked"), QFileDevice::Permissions());
-        const QStringList found = FindFiles(root, QStringLiteral("*.udl"));
+        const bool passed = passesAsUnprivilegedAccount(
+            [&] {
+                QCOMPARE(FindFiles(root, QStringLiteral("*.udl")),
+                         QStringList{root + QStringLiteral("/open/z.udl")});
+                QCOMPARE(m_messages.shown().size(), 1);
+                QVERIFY(m_messages.shown().first().text.startsWith(
+                    QStringLiteral("Det gick inte att skanna efter filer!\r\r")));
+            },
+            {qEnvironmentVariable("QM_TEST_ROOT")});
         QFile::setPermissions(root + QStringLiteral("/locked"),
                               QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        QVERIFY(found.contains(root + QStringLiteral("/open/z.udl")));
-        if (geteuid() == 0)
-            QSKIP("root reads every folder");
-        QCOMPARE(found, QStringList{root + QStringLiteral("/open/z.udl")});
-        QCOMPARE(m_messages.shown().size(), 1);
-        QVERIFY(m_messages.shown().first().text.startsWith(
-            QStringLiteral("Det gick inte att skanna efter filer!\r\r")));
+        QVERIFY(passed);
     }
 };
 
