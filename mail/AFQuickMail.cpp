@@ -92,7 +92,7 @@ MapiMessage TAFQuickMail::BuildMessage() const
 bool TAFQuickMail::Execute()
 {
     const unsigned flags = m_showDialog ? mapiLogonUi | mapiNewSession | mapiDialog : 0;
-    const int code = sendMail(BuildMessage(), flags);
+    const int code = sendMail(BuildMessage(), flags, &m_failureReason);
     if (code == mapiSuccess)
         return true;
     ReportFailure(code);

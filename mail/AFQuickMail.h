@@ -70,6 +70,9 @@ public:
     // Hands the message to the mail client; true when it took the message. A failure
     // goes to the event of its code when one is connected, else to the error presenter.
     bool Execute();
+    // Why the last Execute failed, in words (empty after a success): what a caller
+    // without a window adds to the code, such as sendmail's exit status.
+    QString FailureReason() const { return m_failureReason; }
 
 signals:
     void OnAttachmentNotFound(QObject* Sender);
@@ -92,5 +95,6 @@ private:
     bool m_showDialog = false;
     bool m_receiptRequested = false;
     QString m_errorMessage;
+    QString m_failureReason;
     TErrorPresenter m_errorPresenter;
 };

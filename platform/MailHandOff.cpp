@@ -3,13 +3,15 @@
 // which a Simple MAPI message leaves to the mail client. It is carried and not used.
 #include "platform/MailHandOff.h"
 
+#include "platform/Folders.h"
 #include "platform/MimeMessage.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
-#include <optional>
+#include <QTemporaryFile>
+#include <sysexits.h>
 #include <unistd.h>
 
 namespace qm::platform {
@@ -47,40 +49,100 @@ const QString& composeProgram()
     return program;
 }
 
+QString sendmailPath()
+{
+    return qEnvironmentVariable(sendmailVariable, QString::fromLatin1(defaultSendmail));
+}
+
 const QString& submitProgram()
 {
-    static const QString program =
-        trustedOrEmpty(qEnvironmentVariable(sendmailVariable, QString::fromLatin1(defaultSendmail)));
+    static const QString program = trustedOrEmpty(sendmailPath());
     return program;
 }
 
-int checkAttachments(const QList<MapiFile>& files)
+QString unavailableReason(bool withDialog)
+{
+    if (withDialog)
+        return QStringLiteral("xdg-email is not installed");
+    return QStringLiteral("no sendmail: %1 is missing, not executable or writable by others")
+        .arg(sendmailPath());
+}
+
+// A result code with its reason in words.
+struct Outcome
+{
+    int code = mapiSuccess;
+    QString reason;
+};
+
+Outcome checkAttachments(const QList<MapiFile>& files)
 {
     for (const MapiFile& file : files) {
         const QFileInfo info(file.pathName);
         if (!info.isFile())
-            return mapiAttachmentNotFound;
+            return {mapiAttachmentNotFound,
+                    QStringLiteral("the attachment %1 is missing").arg(file.pathName)};
         if (!info.isReadable())
-            return mapiAttachmentOpenFailure;
+            return {mapiAttachmentOpenFailure,
+                    QStringLiteral("the attachment %1 cannot be read").arg(file.pathName)};
     }
-    return mapiSuccess;
+    return {};
 }
 
-// The exit code of a child that ran to its end; nothing when it did not start or crashed.
-// Blocks like MAPISendMail, until the mail client or sendmail has finished.
-std::optional<int> runToEnd(const QString& program, const QStringList& arguments, const QByteArray& input)
+// What the exit statuses of <sysexits.h>, which sendmail programs use, mean.
+struct ExitMeaning
+{
+    int status;
+    const char* meaning;
+};
+
+constexpr ExitMeaning sendmailExitMeanings[] = {
+    {EX_USAGE, "usage error"},
+    {EX_DATAERR, "data format error"},
+    {EX_NOUSER, "addressee unknown"},
+    {EX_NOHOST, "host name unknown"},
+    {EX_UNAVAILABLE, "service unavailable"},
+    {EX_SOFTWARE, "internal software error"},
+    {EX_OSERR, "system error"},
+    {EX_IOERR, "input/output error"},
+    {EX_TEMPFAIL, "temporary failure, try again later"},
+    {EX_PROTOCOL, "remote error in protocol"},
+    {EX_NOPERM, "permission denied"},
+    {EX_CONFIG, "configuration error"},
+};
+
+// How a child ended: its exit code, or why it did not run to its end.
+struct ChildEnd
+{
+    bool ranToEnd = false;
+    int exitCode = 0;
+    QString failure;
+};
+
+// Runs a child with its standard input read from `inputFile` (empty: nothing). Blocks
+// like MAPISendMail, until the mail client or sendmail has finished.
+ChildEnd runToEnd(const QString& program, const QStringList& arguments, const QString& inputFile = {})
 {
     QProcess process;
     // The child's own messages belong in the session's log, as a mail client's would.
     process.setProcessChannelMode(QProcess::ForwardedChannels);
+    process.setStandardInputFile(inputFile.isEmpty() ? QProcess::nullDevice() : inputFile);
     process.start(program, arguments);
     if (!process.waitForStarted(-1))
-        return std::nullopt;
-    process.write(input);
-    process.closeWriteChannel();
+        return {false, 0, QStringLiteral("%1 did not start: %2").arg(program, process.errorString())};
     if (!process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit)
-        return std::nullopt;
-    return process.exitCode();
+        return {false, 0, QStringLiteral("%1 crashed").arg(program)};
+    return {true, process.exitCode(), {}};
+}
+
+QString exitReason(const QString& program, int exitCode)
+{
+    const QString reason = QStringLiteral("%1 ended with exit status %2").arg(program).arg(exitCode);
+    for (const ExitMeaning& known : sendmailExitMeanings) {
+        if (known.status == exitCode)
+            return reason + QStringLiteral(" (") + QLatin1String(known.meaning) + u')';
+    }
+    return reason;
 }
 
 // xdg-email's exit codes: 1 syntax, 2 attachment missing, 3 no mail client, 4 the mail
@@ -132,10 +194,13 @@ QStringList composeArguments(const MapiMessage& message)
     return arguments;
 }
 
-int compose(const QString& program, const MapiMessage& message)
+Outcome compose(const QString& program, const MapiMessage& message)
 {
-    const std::optional<int> exitCode = runToEnd(program, composeArguments(message), {});
-    return exitCode ? composeResult(*exitCode) : mapiFailure;
+    const ChildEnd end = runToEnd(program, composeArguments(message));
+    if (!end.ranToEnd)
+        return {mapiFailure, end.failure};
+    const int code = composeResult(end.exitCode);
+    return {code, code == mapiSuccess ? QString() : exitReason(program, end.exitCode)};
 }
 
 // sendmail -t takes its recipients from the headers, so a line break inside an address
@@ -151,22 +216,52 @@ bool hasHeaderSafeMailboxes(const MapiMessage& message)
     return true;
 }
 
-int submit(const QString& program, const MapiMessage& message)
+// The whole message goes into a file of the private temporary folder first, and sendmail
+// reads that file: should this process die while sendmail reads, sendmail still gets the
+// complete message, never one cut short by the end of a pipe, which it would send as it is.
+Outcome submitFile(const QString& program, const QByteArray& mime)
+{
+    QString folderError;
+    const QString folder = privateTempFolder(&folderError);
+    if (folder.isEmpty())
+        return {mapiFailure, folderError};
+    QTemporaryFile messageFile(folder + QStringLiteral("/mailXXXXXX.eml"));
+    if (!messageFile.open() || messageFile.write(mime) != mime.size() || !messageFile.flush())
+        return {mapiFailure, QStringLiteral("cannot write the message: %1").arg(messageFile.errorString())};
+    const ChildEnd end = runToEnd(program, {QStringLiteral("-t")}, messageFile.fileName());
+    if (!end.ranToEnd)
+        return {mapiFailure, end.failure};
+    if (end.exitCode != 0)
+        return {mapiFailure, exitReason(program, end.exitCode)};
+    return {};
+}
+
+Outcome submit(const QString& program, const MapiMessage& message)
 {
     if (!hasHeaderSafeMailboxes(message))
-        return mapiFailure;
+        return {mapiFailure, QStringLiteral("a recipient's address holds a line break or control character")};
     QList<MimeAttachment> attachments;
     for (const MapiFile& file : message.files) {
         QFile source(file.pathName);
-        if (!source.open(QIODevice::ReadOnly))
-            return mapiAttachmentOpenFailure;
+        const bool read = source.open(QIODevice::ReadOnly);
         attachments.append({file.fileName, source.readAll()});
-        if (source.error() != QFileDevice::NoError)
-            return mapiAttachmentOpenFailure;
+        if (!read || source.error() != QFileDevice::NoError)
+            return {
+                mapiAttachmentOpenFailure,
+                QStringLiteral("cannot read the attachment %1: %2").arg(file.pathName, source.errorString())};
     }
-    const std::optional<int> exitCode =
-        runToEnd(program, {QStringLiteral("-t")}, mimeMessage(message, attachments));
-    return exitCode == 0 ? mapiSuccess : mapiFailure;
+    return submitFile(program, mimeMessage(message, attachments));
+}
+
+Outcome handOver(const MapiMessage& message, unsigned flags)
+{
+    const bool withDialog = flags & mapiDialog;
+    const QString& program = withDialog ? composeProgram() : submitProgram();
+    if (program.isEmpty())
+        return {mapiUserAbort, unavailableReason(withDialog)};
+    if (Outcome checked = checkAttachments(message.files); checked.code != mapiSuccess)
+        return checked;
+    return withDialog ? compose(program, message) : submit(program, message);
 }
 
 } // namespace
@@ -178,15 +273,12 @@ QString mailboxOf(const MapiRecipient& recipient)
     return recipient.address;
 }
 
-int sendMail(const MapiMessage& message, unsigned flags)
+int sendMail(const MapiMessage& message, unsigned flags, QString* reason)
 {
-    const bool withDialog = flags & mapiDialog;
-    const QString& program = withDialog ? composeProgram() : submitProgram();
-    if (program.isEmpty())
-        return mapiUserAbort;
-    if (const int result = checkAttachments(message.files); result != mapiSuccess)
-        return result;
-    return withDialog ? compose(program, message) : submit(program, message);
+    const Outcome outcome = handOver(message, flags);
+    if (reason)
+        *reason = outcome.reason;
+    return outcome.code;
 }
 
 } // namespace qm::platform

@@ -78,7 +78,9 @@ QString mailboxOf(const MapiRecipient& recipient);
 // Returns mapiSuccess or a failure code: mapiUserAbort when the hand-off is not
 // installed, the mail client is missing or did not take the message (a dismissed
 // compose window), mapiAttachmentNotFound / mapiAttachmentOpenFailure for an attachment
-// that is missing or unreadable, mapiFailure for anything else.
-int sendMail(const MapiMessage& message, unsigned flags);
+// that is missing or unreadable, mapiFailure for anything else. On failure *reason, when
+// given, says in words what went wrong (for example sendmail's exit status); Simple
+// MAPI has only the code, so this is for callers without a window to show it in.
+int sendMail(const MapiMessage& message, unsigned flags, QString* reason = nullptr);
 
 } // namespace qm::platform

@@ -3,12 +3,12 @@
 // through $MAILER behind the real xdg-email.
 #include "app/RadioGroup.h"
 #include "app/UQMConcurrentUsers.h"
-#include "mail/MailRecorder.h"
 #include "platform/RegionalSettings.h"
 #include "services/QuellmarTools.h"
 #include "statistics/QMVirtualTable.h"
 #include "statistics/StatisticsDataFile.h"
 #include "support/Components.h"
+#include "support/MailRecorder.h"
 #include "support/ScriptedFileDialogs.h"
 #include "support/ScriptedMessages.h"
 

@@ -5,16 +5,16 @@
 // the vendor: switch to "Fil från kund", open that file and see the same rows in the
 // opposite order. Shut-down ends the progress program. Only the true outside edge is
 // replaced: the file dialogs are answered in advance, and the mail client records.
-#include "support/LicenseLogDatabase.h"
 #include "app/RadioGroup.h"
 #include "app/UQMConcurrentUsers.h"
-#include "mail/MailRecorder.h"
 #include "platform/LocalChannel.h"
 #include "services/DataLinkFile.h"
 #include "services/ProgressClient.h"
 #include "services/QuellmarTools.h"
 #include "services/gui/DataProviders.h"
 #include "support/Components.h"
+#include "support/LicenseLogDatabase.h"
+#include "support/MailRecorder.h"
 #include "support/ScriptedFileDialogs.h"
 #include "support/ScriptedMessages.h"
 

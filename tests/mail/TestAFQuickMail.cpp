@@ -1,8 +1,8 @@
 // TAFQuickMail against real child processes: the installed xdg-email with a recording
 // $MAILER behind it, and a recording sendmail.
-#include "MailRecorder.h"
 #include "mail/AFQuickMail.h"
 #include "platform/MimeMessage.h"
+#include "support/MailRecorder.h"
 #include "support/OtherAccount.h"
 
 #include <QDir>

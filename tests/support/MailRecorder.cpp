@@ -1,4 +1,4 @@
-#include "MailRecorder.h"
+#include "support/MailRecorder.h"
 
 #include "support/TestFiles.h"
 
