@@ -24,7 +24,8 @@ dpkg-deb -x "$deb" "$root"
 for file in usr/bin/qmconcurrentusers usr/bin/qmdatalink usr/bin/qmtool \
     usr/share/applications/qmconcurrentusers.desktop usr/share/applications/qmdatalink.desktop \
     usr/share/mime/packages/qmconcurrentusers.xml \
-    usr/share/icons/hicolor/scalable/apps/qmconcurrentusers.svg; do
+    usr/share/icons/hicolor/scalable/apps/qmconcurrentusers.svg \
+    usr/lib/systemd/user/qmconcurrentusers-report.service usr/lib/systemd/user/qmconcurrentusers-report.timer; do
     [ -e "$root/$file" ] || fail "$file is missing"
 done
 
@@ -36,6 +37,7 @@ for package in libqt6sql6-sqlite libqt6sql6-psql libqt6sql6-odbc unixodbc xdg-ut
     libqt6widgets6 libqt6charts6 libqt6network6 libqt6sql6 zlib1g; do
     echo "$depends" | grep -Eq "(^|, )$package( |,|$)" || fail "Depends lacks $package"
 done
+dpkg-deb -f "$deb" Recommends | grep -Eq '(^|, )msmtp-mta( |,|$)' || fail "Recommends lacks msmtp-mta"
 # apt accepts the package and finds every dependency installed or installable.
 apt-get install --simulate -q "$deb" >/dev/null || fail "apt would not install the package"
 if command -v desktop-file-validate >/dev/null; then
@@ -62,6 +64,29 @@ run "$root/usr/bin/qmdatalink" --help >/dev/null || fail "qmdatalink --help fail
 update-mime-database "$root/usr/share/mime" >/dev/null 2>&1
 grep -q '^application/x-udl-data-link:\*\.udl$' "$root/usr/share/mime/globs" || fail "*.udl has no MIME type"
 grep -q '^application/x-quellmar-statistics:\*\.qmz$' "$root/usr/share/mime/globs" || fail "*.qmz has no MIME type"
+# The user units as systemd reads them. verify needs ExecStart's program on disk, so a
+# copy of the service names the unpacked qmtool; any remark fails, since verify passes
+# an unknown key with only a warning. No running systemd is needed.
+units="$work/units"
+mkdir -p "$units"
+cp "$root/usr/lib/systemd/user/qmconcurrentusers-report.timer" "$units/"
+sed "s|^ExecStart=qmtool |ExecStart=$root/usr/bin/qmtool |" \
+    "$root/usr/lib/systemd/user/qmconcurrentusers-report.service" >"$units/qmconcurrentusers-report.service"
+remarks="$(run systemd-analyze verify --user "$units/qmconcurrentusers-report.timer" \
+    "$units/qmconcurrentusers-report.service" 2>&1)" || fail "systemd-analyze verify refuses the units"
+[ -z "$remarks" ] || fail "systemd-analyze verify: $remarks"
+# The service's command is one qmtool accepts: with a configuration naming a data link
+# that is not there it fails for that reason (1), not for its options (2).
+mkdir -p "$work/config/Quellmar"
+echo "udl = $work/none.udl" >"$work/config/Quellmar/report.conf"
+# shellcheck disable=SC2046 # the command's words, as systemd splits them (no quotes in it)
+set -- $(sed -n "s|^ExecStart=||p" "$units/qmconcurrentusers-report.service" |
+    sed "s|%E|$work/config|g")
+status=0
+report="$(run "$@" 2>&1)" || status=$?
+[ "$status" -eq 1 ] && echo "$report" | grep -q 'Datalänken finns inte' ||
+    fail "the report service's command does not run as configured: $report"
+
 udl_default="$(run xdg-mime query default application/x-udl-data-link)"
 [ "$udl_default" = qmdatalink.desktop ] || fail ".udl files open in '$udl_default', not qmdatalink.desktop"
 

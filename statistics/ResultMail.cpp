@@ -1,23 +1,35 @@
 #include "statistics/ResultMail.h"
 
+#include "platform/Error.h"
 #include "services/QuellmarTools.h"
 #include "statistics/StatisticsDataFile.h"
+
+#include <QScopeGuard>
 
 namespace qm::stats {
 
 namespace {
 
 const QString noSetting = QStringLiteral("ERROR");
+// Characters no Windows file name may hold, besides the control characters.
+const QString forbiddenInFileNames = QStringLiteral("\\/:*?\"<>|");
+
+QString settingOrDefault(const TSettingDefault& setting)
+{
+    const QString stored = ReadSetting(QLatin1String(setting.section), QLatin1String(setting.name)).trimmed();
+    return stored.isEmpty() || stored == noSetting ? QLatin1String(setting.defaultValue) : stored;
+}
 
 } // namespace
 
 QString vendorMailbox()
 {
-    const QString stored =
-        ReadSetting(QLatin1String(vendorMailboxSetting.section), QLatin1String(vendorMailboxSetting.name))
-            .trimmed();
-    return stored.isEmpty() || stored == noSetting ? QLatin1String(vendorMailboxSetting.defaultValue)
-                                                   : stored;
+    return settingOrDefault(vendorMailboxSetting);
+}
+
+QString storedCustomerName()
+{
+    return settingOrDefault(customerNameSetting);
 }
 
 QStringList programsOfRows(const TVirtualTable& table)
@@ -37,9 +49,14 @@ QString programsText(const QStringList& programs)
     return programs.isEmpty() ? QStringLiteral("(inga program)") : programs.join(QStringLiteral(", "));
 }
 
-QString resultAttachmentPath()
+void checkCustomerName(const QString& customer)
 {
-    return GetTempFolder() + QStringLiteral("qmconcurrentUsers.qmz");
+    for (const QChar c : customer) {
+        if (c.category() == QChar::Other_Control || forbiddenInFileNames.contains(c))
+            throw qm::Error(
+                QStringLiteral("a customer name cannot hold control characters or any of %1: '%2'")
+                    .arg(forbiddenInFileNames, customer));
+    }
 }
 
 QString resultMailSubject(const TVirtualTable& table)
@@ -47,7 +64,7 @@ QString resultMailSubject(const TVirtualTable& table)
     return QStringLiteral("Information om samtidiga användare i ") + programsText(programsOfRows(table));
 }
 
-QStringList resultMailBody(const TVirtualTable& table)
+QStringList resultMailBody(const TVirtualTable& table, const QString& customer)
 {
     return {QStringLiteral("Hej Quellmar!"),
             QString(),
@@ -56,17 +73,31 @@ QStringList resultMailBody(const TVirtualTable& table)
             QString(),
             QString(),
             QStringLiteral("Med vänlig hälsning"),
-            QStringLiteral("(Skriv kliniknamn och konaktinfo här)")};
+            customer.isEmpty() ? QStringLiteral("(Skriv kliniknamn och konaktinfo här)") : customer};
 }
 
-void prepareResultMail(TAFQuickMail& mail, const TVirtualTable& table, const QString& attachment)
+QString resultAttachmentName(const TResultMailOptions& options)
+{
+    if (options.customer.isEmpty())
+        return QStringLiteral("qmconcurrentUsers.qmz");
+    checkCustomerName(options.customer);
+    return QStringLiteral("qmconcurrentUsers-%1-%2.qmz").arg(options.customer, options.period);
+}
+
+QString resultAttachmentPath(const TResultMailOptions& options)
+{
+    return GetTempFolder() + resultAttachmentName(options);
+}
+
+void prepareResultMail(TAFQuickMail& mail, const TVirtualTable& table, const QString& attachment,
+                       const TResultMailOptions& options)
 {
     mail.ResetAll();
-    mail.setShowDialog(true);
-    mail.ToEmail() << vendorMailbox();
+    mail.setShowDialog(options.composeWindow);
+    mail.ToEmail() << (options.recipients.isEmpty() ? QStringList{vendorMailbox()} : options.recipients);
     mail.FileNames() << attachment;
     mail.setSubject(resultMailSubject(table));
-    mail.TextToSend() << resultMailBody(table);
+    mail.TextToSend() << resultMailBody(table, options.customer);
 }
 
 void sendResultMail(TAFQuickMail& mail, qm::archive::TZLBArchive& archive, const TVirtualTable& table)
@@ -75,6 +106,20 @@ void sendResultMail(TAFQuickMail& mail, qm::archive::TZLBArchive& archive, const
     saveStatisticsTable(archive, table, attachment);
     prepareResultMail(mail, table, attachment);
     mail.Execute();
+}
+
+void sendResultMailUnattended(TAFQuickMail& mail, qm::archive::TZLBArchive& archive,
+                              const TVirtualTable& table, TResultMailOptions options)
+{
+    options.composeWindow = false;
+    const QString attachment = resultAttachmentPath(options);
+    saveStatisticsTable(archive, table, attachment);
+    prepareResultMail(mail, table, attachment, options);
+    QString shown;
+    mail.setErrorPresenter([&shown](const QString& text) { shown = text; });
+    const auto restorePresenter = qScopeGuard([&mail] { mail.setErrorPresenter({}); });
+    if (!mail.Execute())
+        throw qm::Error(shown + u' ' + mail.FailureReason());
 }
 
 QString mailFailureMessage(const QString& error)

@@ -1,6 +1,7 @@
 // The mail that takes a customer's statistics to the vendor: the data file written into
 // the user's temporary folder and a prepared Swedish message with it attached, handed to
-// the mail client's compose window, from which the user sends it.
+// the mail client's compose window, from which the user sends it. qmtool sends the same
+// mail without a window, through sendmail, for schedules.
 #pragma once
 
 #include "archive/ZLIBArchive.h"
@@ -24,7 +25,11 @@ struct TSettingDefault
 // The vendor's mailbox is a setting, so a changed address needs no new program.
 inline constexpr TSettingDefault vendorMailboxSetting{"Mail", "VendorMailbox", "support@quellmar.se"};
 
+// The site's name for unattended mails, unless the command line gives one.
+inline constexpr TSettingDefault customerNameSetting{"Mail", "CustomerName", ""};
+
 QString vendorMailbox();
+QString storedCustomerName();
 
 // The programs whose rows the table holds, in the order of their first row, each once;
 // a row without a program identifier names none.
@@ -34,22 +39,50 @@ QStringList programsOfRows(const TVirtualTable& table);
 // for a table without any, so the sentences never end in an empty list.
 QString programsText(const QStringList& programs);
 
-// Where the mail's attachment is written: the temporary folder's "qmconcurrentUsers.qmz".
-QString resultAttachmentPath();
+// What an unattended mail changes; the defaults give the window's mail.
+struct TResultMailOptions
+{
+    QStringList recipients; // empty: the vendor's mailbox
+    // The site's name: it closes the body instead of the line asking the sender to sign,
+    // and names the attachment with the period, so the vendor can tell files apart.
+    QString customer;
+    QString period; // the period's label (ReportPeriod.h), used with a customer
+    bool composeWindow = true;
+};
 
 // The subject and the body lines of the mail that carries `table`'s rows: they name the
-// programs of those rows, which are what the attachment holds.
+// programs of those rows, which are what the attachment holds. A customer name closes the
+// body instead of the line asking the sender to sign.
 QString resultMailSubject(const TVirtualTable& table);
-QStringList resultMailBody(const TVirtualTable& table);
+QStringList resultMailBody(const TVirtualTable& table, const QString& customer = {});
 
-// Empties the mail and fills it with the vendor's address, the subject and body naming
-// the programs of `table`, and the attachment, asking for the compose window.
-void prepareResultMail(TAFQuickMail& mail, const TVirtualTable& table, const QString& attachment);
+// Throws qm::Error when a customer name cannot be part of a file name, here or on the
+// vendor's Windows systems.
+void checkCustomerName(const QString& customer);
+
+// The attachment's name: "qmconcurrentUsers.qmz", with a customer
+// "qmconcurrentUsers-<customer>-<period>.qmz". The entry inside keeps its one name.
+QString resultAttachmentName(const TResultMailOptions& options = {});
+
+// Where the mail's attachment is written: the temporary folder's attachment name.
+QString resultAttachmentPath(const TResultMailOptions& options = {});
+
+// Empties the mail and fills it with the recipients (the vendor's address unless the
+// options give others), the subject and body naming the programs of `table`, and the
+// attachment.
+void prepareResultMail(TAFQuickMail& mail, const TVirtualTable& table, const QString& attachment,
+                       const TResultMailOptions& options = {});
 
 // Writes the table into the attachment file and hands the mail to the mail client. The
 // mail component reports the mail client's failures itself; errors before the hand-off
 // (no temporary folder, archive) raise qm::Error and no mail is opened.
 void sendResultMail(TAFQuickMail& mail, qm::archive::TZLBArchive& archive, const TVirtualTable& table);
+
+// The same without a window: the mail goes to sendmail. Throws qm::Error with the mail
+// component's text and the reason when the file cannot be written or the mail was not
+// handed over; sendmail then got no message, or refused it whole.
+void sendResultMailUnattended(TAFQuickMail& mail, qm::archive::TZLBArchive& archive,
+                              const TVirtualTable& table, TResultMailOptions options);
 
 // What the window shows when the mail could not be prepared.
 QString mailFailureMessage(const QString& error);

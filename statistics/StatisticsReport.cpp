@@ -1,8 +1,8 @@
 #include "statistics/StatisticsReport.h"
 
-#include "statistics/StatisticsSession.h"
 #include "platform/Error.h"
 #include "services/ConnectionSetup.h"
+#include "statistics/StatisticsSession.h"
 
 #include <QFileInfo>
 
@@ -40,7 +40,7 @@ void defineStatisticsTable(TQMVirtualTable& table)
     table.Open();
 }
 
-void produceStatistics(const TStatisticsRequest& request, TVirtualTable& table)
+TStatisticsSelection produceStatistics(const TStatisticsRequest& request, TVirtualTable& table)
 {
     // The connection set-up would offer the data provider dialog for a missing file;
     // without a window the file must be there.
@@ -53,7 +53,9 @@ void produceStatistics(const TStatisticsRequest& request, TVirtualTable& table)
         throw qm::Error(QString());
     TStatisticsSession session(reportConnectionName);
     session.Connect(ConnectionString, DBConnection, deadline);
-    session.Refresh(selectionFor(request, session), table);
+    const TStatisticsSelection selection = selectionFor(request, session);
+    session.Refresh(selection, table);
+    return selection;
 }
 
 } // namespace qm::stats

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "statistics/QMVirtualTable.h"
+#include "statistics/StatisticsSelection.h"
 
 #include <QDate>
 #include <QStringList>
@@ -26,8 +27,9 @@ struct TStatisticsRequest
 void defineStatisticsTable(TQMVirtualTable& table);
 
 // Connects through the data link and fills the table with the requested statistics.
-// Throws qm::Error with the message the window would show; the message is empty when
-// the connection set-up has already shown its own.
-void produceStatistics(const TStatisticsRequest& request, TVirtualTable& table);
+// Returns the selection it used, with the days of the samples where the request left
+// them open. Throws qm::Error with the message the window would show; the message is
+// empty when the connection set-up has already shown its own.
+TStatisticsSelection produceStatistics(const TStatisticsRequest& request, TVirtualTable& table);
 
 } // namespace qm::stats

@@ -92,27 +92,31 @@ StatisticsInput StatisticsInputOptions::parse(const QCommandLineParser& parser) 
     input.passwordFile = parser.value(m_passwordFile);
     if (parser.isSet(m_from))
         input.request.firstDay = parseDay(parser.value(m_from), "from");
-    if (parser.isSet(m_to))
-        input.request.lastDay = parseDay(parser.value(m_to), "to");
+    for (const QString& value : parser.values(m_to)) {
+        if (value.contains(u'@'))
+            input.toAddresses << value;
+        else
+            input.request.lastDay = parseDay(value, "to");
+    }
     input.request.programs = parser.values(m_program);
     if (parser.isSet(m_minimum))
         input.request.minimum = parseMinimum(parser.value(m_minimum));
     return input;
 }
 
-void loadStatistics(StatisticsInput input, TQMVirtualTable& table)
+qm::stats::TStatisticsSelection loadStatistics(StatisticsInput input, TQMVirtualTable& table)
 {
     qm::stats::defineStatisticsTable(table);
     if (!input.readFile.isEmpty()) {
         onDataFile("read", input.readFile, [&](qm::archive::TZLBArchive& archive) {
             qm::stats::loadStatisticsTable(archive, input.readFile, table);
         });
-        return;
+        return {};
     }
     InitPaths();
     if (!input.passwordFile.isEmpty())
         input.request.password = readPassword(input.passwordFile);
-    qm::stats::produceStatistics(input.request, table);
+    return qm::stats::produceStatistics(input.request, table);
 }
 
 bool isHelp(const QStringList& args)

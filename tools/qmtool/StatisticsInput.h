@@ -17,6 +17,9 @@ struct StatisticsInput
     qm::stats::TStatisticsRequest request;
     QString passwordFile;
     QString readFile; // not empty: the rows of this data file
+    // --to names a last day and, for a mail, a recipient: the values with an '@', which no
+    // date holds, are recipients.
+    QStringList toAddresses;
 };
 
 class StatisticsInputOptions
@@ -43,9 +46,9 @@ private:
 };
 
 // Fills a table defined as the statistics table: from the data file, or by connecting
-// and refreshing. Throws qm::Error; its message is empty when the connection set-up has
-// already said why.
-void loadStatistics(StatisticsInput input, TQMVirtualTable& table);
+// and refreshing. Returns the refresh's selection (nothing for a data file). Throws
+// qm::Error; its message is empty when the connection set-up has already said why.
+qm::stats::TStatisticsSelection loadStatistics(StatisticsInput input, TQMVirtualTable& table);
 
 // Runs one step on a data file, naming the file in its error: the archive's texts name
 // none. `verb` is "read" or "write".

@@ -2,6 +2,7 @@
 // statistics table's rows in table order.
 #include "Commands.h"
 #include "StatisticsInput.h"
+#include "StatsReportOptions.h"
 #include "statistics/OverviewCsv.h"
 #include "statistics/StatisticsDataFile.h"
 
@@ -9,26 +10,30 @@
 
 namespace {
 
-const char usage[] = "Usage: qmtool stats --udl FILE [--user U] [--password-file F] [--from YYYY-MM-DD]\n"
-                     "                    [--to YYYY-MM-DD] [--program ID]... [--min N] [--write FILE.qmz]\n"
-                     "                    [--csv OUT.csv]\n"
-                     "       qmtool stats --read FILE.qmz [--csv OUT.csv]\n"
-                     "Connects through the data link FILE as \"Anslut till databasen\" does and prints the\n"
-                     "statistics of \"Uppdatera\": each program's peak per calendar day, one line\n"
-                     "SITEIDTYP\u00A4DATUM\u00A4USERSJUSTNU\u00A4 per row in table order (UTF-8, DATUM as\n"
-                     "yyyy-MM-dd HH:mm:ss, the time left out at midnight).\n";
+const char usage[] =
+    "Usage: qmtool stats --udl FILE [--user U] [--password-file F] [--from YYYY-MM-DD]\n"
+    "                    [--to YYYY-MM-DD] [--program ID]... [--min N] [--write FILE.qmz]\n"
+    "                    [--csv OUT.csv]\n"
+    "       qmtool stats --udl FILE [selection...] --mail [--to ADDRESS]... [--customer NAME]\n"
+    "       qmtool stats --read FILE.qmz [--csv OUT.csv]\n"
+    "Connects through the data link FILE as \"Anslut till databasen\" does and prints the\n"
+    "statistics of \"Uppdatera\": each program's peak per calendar day, one line\n"
+    "SITEIDTYP\u00A4DATUM\u00A4USERSJUSTNU\u00A4 per row in table order (UTF-8, DATUM as\n"
+    "yyyy-MM-dd HH:mm:ss, the time left out at midnight).\n";
 
 const char outputUsage[] =
     "  --write FILE.qmz      write the rows as a statistics data file instead of printing\n"
     "                        them (replacing any file there; text in the system's locale)\n"
     "  --csv OUT.csv         write the rows as CSV instead of printing them: program;datum;users,\n"
-    "                        UTF-8 with a byte-order mark, a header line and CRLF line ends\n";
+    "                        UTF-8 with a byte-order mark, a header line and CRLF line ends\n"
+    "  --config FILE         further options from FILE, one a line: NAME = VALUE\n";
 
 struct ParsedRequest
 {
     qmtool::StatisticsInput input;
     QString writeFile;
     QString csvFile;
+    qmtool::ReportOptions report;
 };
 
 // Throws qm::Error for a usage error.
@@ -40,16 +45,23 @@ ParsedRequest parseArguments(const QStringList& args)
     const QCommandLineOption write(QStringLiteral("write"), QString(), QStringLiteral("FILE.qmz"));
     const QCommandLineOption csv(QStringLiteral("csv"), QString(), QStringLiteral("OUT.csv"));
     parser.addOptions({write, csv});
+    qmtool::ReportOptions report;
+    report.addTo(parser);
     if (!parser.parse(QStringList{QStringLiteral("qmtool stats")} + args))
         throw qm::Error(parser.errorText());
     if (!parser.positionalArguments().isEmpty())
         throw qm::Error(QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments().first()));
-    ParsedRequest parsed{inputOptions.parse(parser), parser.value(write), parser.value(csv)};
+    ParsedRequest parsed{inputOptions.parse(parser), parser.value(write), parser.value(csv), report};
     if (!parsed.input.readFile.isEmpty() && parser.isSet(write))
         throw qm::Error(QStringLiteral("--read takes one FILE.qmz and no other option of a database"));
     if ((parser.isSet(write) && parsed.writeFile.isEmpty()) ||
         (parser.isSet(csv) && parsed.csvFile.isEmpty()))
         throw qm::Error(QStringLiteral("--write and --csv take a file name"));
+    if (!parsed.input.readFile.isEmpty() && parsed.report.isUsed(parser))
+        throw qm::Error(QStringLiteral("--read takes no period and no mail option"));
+    parsed.report.read(parser, parsed.input.request, parsed.input.toAddresses);
+    if (parsed.report.mail() && (parser.isSet(write) || parser.isSet(csv)))
+        throw qm::Error(QStringLiteral("--mail excludes --write and --csv"));
     return parsed;
 }
 
@@ -87,27 +99,36 @@ int qmtool::runStats(const QStringList& args)
     out.setEncoding(QStringConverter::Utf8);
     err.setEncoding(QStringConverter::Utf8);
     if (isHelp(args)) {
-        out << usage << StatisticsInputOptions::usage << outputUsage;
+        out << usage << StatisticsInputOptions::usage << ReportOptions::usage << outputUsage;
         return Success;
+    }
+    QStringList expanded;
+    try {
+        expanded = withConfigurationFiles(args);
+    } catch (const qm::Error& error) {
+        err << "qmtool stats: " << error.message() << '\n';
+        return Failure;
     }
     ParsedRequest parsed;
     try {
-        parsed = parseArguments(args);
+        parsed = parseArguments(expanded);
     } catch (const qm::Error& error) {
         err << "qmtool stats: " << error.message() << '\n'
-            << usage << StatisticsInputOptions::usage << outputUsage;
+            << usage << StatisticsInputOptions::usage << ReportOptions::usage << outputUsage;
         return UsageError;
     }
     try {
         TQMVirtualTable table;
-        loadStatistics(parsed.input, table);
-        if (!parsed.writeFile.isEmpty())
+        const qm::stats::TStatisticsSelection selection = loadStatistics(parsed.input, table);
+        if (parsed.report.mail())
+            parsed.report.sendMail(table, selection);
+        else if (!parsed.writeFile.isEmpty())
             onDataFile("write", parsed.writeFile, [&](qm::archive::TZLBArchive& archive) {
                 qm::stats::saveStatisticsTable(archive, table, parsed.writeFile);
             });
         if (!parsed.csvFile.isEmpty())
             writeCsv(table, parsed.csvFile);
-        if (parsed.writeFile.isEmpty() && parsed.csvFile.isEmpty())
+        if (!parsed.report.mail() && parsed.writeFile.isEmpty() && parsed.csvFile.isEmpty())
             printRows(table, out);
     } catch (const qm::Error& error) {
         // An empty message: the connection set-up has already said why.

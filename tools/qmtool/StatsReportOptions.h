@@ -1,0 +1,51 @@
+// The options of qmtool stats that serve schedules: periods relative to today, the mail
+// sent without a window, and a configuration file holding the site's options. Kept apart
+// from the command's selection and output options.
+#pragma once
+
+#include "StatisticsInput.h"
+#include "statistics/ResultMail.h"
+#include "statistics/StatisticsReport.h"
+
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+
+namespace qmtool {
+
+// The command line with each "--config FILE" replaced by the options FILE holds, one a
+// line: "NAME = VALUE" stands for --NAME VALUE, a NAME alone for the switch --NAME;
+// blank lines and lines starting with '#' are skipped. Options after --config override
+// the file's. Throws qm::Error when a file cannot be read.
+QStringList withConfigurationFiles(const QStringList& args);
+
+class ReportOptions
+{
+public:
+    // The usage lines of the options, for the command's help text.
+    static const char usage[];
+
+    ReportOptions();
+    void addTo(QCommandLineParser& parser) const;
+    // Whether the command line holds any of these options.
+    bool isUsed(const QCommandLineParser& parser) const;
+    // Takes the options from a parsed command line: a relative period sets the request's
+    // days, the input's --to addresses become the recipients. Throws qm::Error for a
+    // usage error.
+    void read(const QCommandLineParser& parser, qm::stats::TStatisticsRequest& request,
+              const QStringList& toAddresses);
+
+    bool mail() const { return m_mail; }
+    // Sends the table as the window's mail would, through sendmail. Throws qm::Error.
+    void sendMail(const TVirtualTable& table, const qm::stats::TStatisticsSelection& selection) const;
+
+private:
+    void readPeriod(const QCommandLineParser& parser, qm::stats::TStatisticsRequest& request) const;
+    void readMail(const QCommandLineParser& parser, const QStringList& toAddresses);
+
+    QCommandLineOption m_lastMonthOption, m_lastWeekOption, m_lastDaysOption, m_mailOption, m_customerOption;
+    bool m_mail = false;
+    QStringList m_recipients;
+    QString m_customer;
+};
+
+} // namespace qmtool
