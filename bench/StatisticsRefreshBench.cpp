@@ -42,6 +42,8 @@ qm::stats::TDemoShape benchmarkShape()
 }
 
 const qm::stats::TStatisticsSelection wholeRange{{}, QDate(2022, 1, 1), QDate(2025, 12, 31), 1};
+const qm::platform::StatementForm sqliteForm{qm::platform::SqlDialect::Sqlite,
+                                             qm::platform::DateTimeParameters::Text};
 
 struct AnchorGroup
 {
@@ -55,7 +57,7 @@ size_t anchorRefresh(const QString& file)
 {
     sqlite3* db = nullptr;
     sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-    const qm::stats::TRefreshStatement statement = qm::stats::buildRefreshStatement(wholeRange);
+    const qm::stats::TRefreshStatement statement = qm::stats::buildSampleStatement(wholeRange, sqliteForm);
     sqlite3_stmt* query = nullptr;
     sqlite3_prepare_v2(db, statement.text.toUtf8().constData(), -1, &query, nullptr);
     for (int i = 0; i < int(statement.bindings.size()); ++i)

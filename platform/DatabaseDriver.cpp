@@ -6,9 +6,13 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSqlDriver>
 #include <QSqlError>
+#include <QSqlResult>
 #include <algorithm>
 #include <functional>
+#include <sql.h>
+#include <sqlext.h>
 
 namespace qm::platform {
 
@@ -331,6 +335,92 @@ void closeDatabase(const QString& connectionName)
         return;
     QSqlDatabase::database(connectionName, false).close();
     QSqlDatabase::removeDatabase(connectionName);
+}
+
+namespace {
+
+// The ODBC handle behind a Qt ODBC connection or statement (Qt hands out SQLHANDLE, a
+// void*), or nullptr.
+SQLHANDLE odbcHandle(const QVariant& handle)
+{
+    if (!handle.isValid() || handle.metaType() != QMetaType::fromType<SQLHANDLE>())
+        return nullptr;
+    return *static_cast<const SQLHANDLE*>(handle.constData());
+}
+
+QString odbcDbmsName(const QSqlDatabase& database)
+{
+    SQLHANDLE connection = odbcHandle(database.driver()->handle());
+    SQLCHAR name[256] = {};
+    SQLSMALLINT length = 0;
+    if (!connection || !SQL_SUCCEEDED(SQLGetInfo(connection, SQL_DBMS_NAME, name, sizeof name, &length)))
+        return {};
+    return QString::fromUtf8(reinterpret_cast<const char*>(name));
+}
+
+// The five-character SQLSTATE of the failure of `query`: ODBC keeps it in the statement's
+// diagnostics, PostgreSQL's driver reports it as the native code.
+QString sqlState(const QSqlQuery& query)
+{
+    if (SQLHANDLE statement = odbcHandle(query.result()->handle())) {
+        SQLCHAR state[6] = {};
+        SQLINTEGER native = 0;
+        SQLSMALLINT length = 0;
+        if (SQL_SUCCEEDED(SQLGetDiagRec(SQL_HANDLE_STMT, statement, 1, state, &native, nullptr, 0, &length)))
+            return QString::fromLatin1(reinterpret_cast<const char*>(state));
+        return {};
+    }
+    if (query.driver()->dbmsType() == QSqlDriver::PostgreSQL)
+        return query.lastError().nativeErrorCode();
+    return {};
+}
+
+} // namespace
+
+SqlDialect dialectOfDbmsName(const QString& dbmsName)
+{
+    if (dbmsName.isEmpty())
+        return SqlDialect::Unknown;
+    if (dbmsName.contains(u"SQL Server", Qt::CaseInsensitive))
+        return SqlDialect::TransactSql;
+    if (dbmsName.contains(u"PostgreSQL", Qt::CaseInsensitive))
+        return SqlDialect::PostgreSql;
+    if (dbmsName.contains(u"SQLite", Qt::CaseInsensitive))
+        return SqlDialect::Sqlite;
+    return SqlDialect::PortableOdbc;
+}
+
+StatementForm statementForm(const QSqlDatabase& database)
+{
+    const QString driver = database.driverName();
+    if (!database.isOpen())
+        return {};
+    if (driver == u"QPSQL")
+        return {SqlDialect::PostgreSql, DateTimeParameters::Text};
+    if (driver == u"QSQLITE")
+        return {SqlDialect::Sqlite, DateTimeParameters::Text};
+    if (driver == u"QODBC")
+        return {dialectOfDbmsName(odbcDbmsName(database)), DateTimeParameters::Typed};
+    return {};
+}
+
+QVariant dateTimeParameter(const QDateTime& naive, DateTimeParameters form)
+{
+    if (form == DateTimeParameters::Typed)
+        return naive;
+    return naive.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+// SQLSTATE class 42 is "syntax error or access rule violation" (less PostgreSQL's
+// 42501, a missing privilege), 0A "feature not supported", 37 ODBC 2's syntax error.
+// SQL Server reports a missing permission as 42000 too; a caller that then tries another
+// statement on the same table meets that refusal again and reports it.
+bool statementNotUnderstood(const QSqlQuery& query)
+{
+    const QString state = sqlState(query);
+    if (state == u"42501")
+        return false;
+    return state.startsWith(u"42") || state.startsWith(u"0A") || state.startsWith(u"37");
 }
 
 } // namespace qm::platform

@@ -14,6 +14,7 @@
 
 #include <QDeadlineTimer>
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QString>
 #include <chrono>
 #include <optional>
@@ -72,5 +73,46 @@ QSqlDatabase openDatabase(const QString& connectionName, const QString& oledbCon
 // Closes and removes a connection made by openDatabase; nothing happens for an unknown
 // name. Copies of the QSqlDatabase must be gone by then.
 void closeDatabase(const QString& connectionName);
+
+// The SQL beyond the common core that a database understands. An ODBC source says which
+// database it is; one this layer does not know gets the portable ODBC forms (escape
+// sequences such as {fn CONVERT(...)}), and a connection it cannot tell at all is Unknown.
+enum class SqlDialect
+{
+    Unknown,
+    PostgreSql,
+    TransactSql,
+    Sqlite,
+    PortableOdbc,
+};
+
+// How a date-time parameter crosses to the database so that no server setting can read
+// it differently: as "yyyy-MM-dd HH:mm:ss" text where the driver would move a typed value
+// into another zone (QPSQL) or the database compares text (SQLite), as a typed ODBC
+// timestamp through ODBC, where text would be read through the login's date order.
+enum class DateTimeParameters
+{
+    Text,
+    Typed,
+};
+
+struct StatementForm
+{
+    SqlDialect dialect = SqlDialect::Unknown;
+    DateTimeParameters dateTimes = DateTimeParameters::Text;
+};
+
+StatementForm statementForm(const QSqlDatabase& database);
+
+// The dialect of a database by the name its ODBC driver gives it (SQL_DBMS_NAME).
+SqlDialect dialectOfDbmsName(const QString& dbmsName);
+
+// A wall-clock date-time as a parameter value of the given form.
+QVariant dateTimeParameter(const QDateTime& naive, DateTimeParameters form);
+
+// Whether the failed statement of `query` was refused as not understood (its syntax, a
+// function or a type the database lacks), as opposed to a failure that another statement
+// would meet as well (lost connection, time-out, missing permission).
+bool statementNotUnderstood(const QSqlQuery& query);
 
 } // namespace qm::platform

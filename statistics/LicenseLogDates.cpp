@@ -1,7 +1,7 @@
 #include "statistics/LicenseLogDates.h"
 
-#include "statistics/DateTimeValue.h"
 #include "platform/RegionalSettings.h"
+#include "statistics/DateTimeValue.h"
 
 #include <QStringView>
 
@@ -130,11 +130,6 @@ QDate datumDayOfUtf8(QByteArrayView text)
 {
     const DateAndTime common = parseCommonForm(QLatin1String(text.trimmed()));
     return isValid(common) ? common.date : datumFromUtf8(text).date();
-}
-
-QString datumToSqlText(const QDateTime& datum)
-{
-    return datum.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
 } // namespace qm::stats

@@ -1,6 +1,6 @@
-// DATUM values of LICENSELOGG cross the database boundary here. They are naive local
-// times (qm::datetime's wall-clock readings): bound as "yyyy-MM-dd HH:mm:ss" text and
-// read back without any zone, whatever form the driver hands them in.
+// DATUM values of LICENSELOGG are read back here. They are naive local times
+// (qm::datetime's wall-clock readings), read without any zone, whatever form the driver
+// hands them in (they are bound by qm::platform::dateTimeParameter).
 #pragma once
 
 #include <QDateTime>
@@ -19,8 +19,5 @@ QDate datumDay(const QVariant& value);
 // The same two readings for DATUM text in UTF-8, as SQLite keeps it.
 QDateTime datumFromUtf8(QByteArrayView text);
 QDate datumDayOfUtf8(QByteArrayView text);
-
-// The form in which date-times are bound to statements.
-QString datumToSqlText(const QDateTime& datum);
 
 } // namespace qm::stats

@@ -1,7 +1,7 @@
 #include "statistics/SqliteRefreshRows.h"
 
-#include "statistics/LicenseLogDates.h"
 #include "platform/Error.h"
+#include "statistics/LicenseLogDates.h"
 
 #include <QSqlDriver>
 #include <sqlite3.h>
@@ -36,12 +36,14 @@ public:
         sqlite3_stmt* prepared = nullptr;
         const int status = sqlite3_prepare_v2(m_db, text.constData(), int(text.size()), &prepared, nullptr);
         m_statement.reset(prepared);
+        // SQLite reports what it cannot compile (syntax, an unknown function, a missing
+        // table) as SQLITE_ERROR while preparing.
+        if (status == SQLITE_ERROR)
+            throw TStatementNotUnderstood(errorText());
         if (status != SQLITE_OK)
             fail();
         for (int i = 0; i < int(statement.bindings.size()); ++i) {
-            const QByteArray value = statement.bindings[i].toString().toUtf8();
-            if (sqlite3_bind_text(m_statement.get(), i + 1, value.constData(), int(value.size()),
-                                  SQLITE_TRANSIENT) != SQLITE_OK)
+            if (bind(i + 1, statement.bindings[i]) != SQLITE_OK)
                 fail();
         }
         // Executed like QSqlQuery::exec: a missing table shows here, before the caller
@@ -73,6 +75,16 @@ public:
     }
 
 private:
+    // Numbers as numbers: SQLite orders every number before every text.
+    int bind(int position, const QVariant& value)
+    {
+        if (value.metaType() == QMetaType::fromType<int>())
+            return sqlite3_bind_int(m_statement.get(), position, value.toInt());
+        const QByteArray text = value.toString().toUtf8();
+        return sqlite3_bind_text(m_statement.get(), position, text.constData(), int(text.size()),
+                                 SQLITE_TRANSIENT);
+    }
+
     // Valid until the next step.
     QByteArrayView columnText(int column) const
     {
@@ -81,7 +93,8 @@ private:
                     : QByteArrayView("");
     }
 
-    [[noreturn]] void fail() const { throw qm::Error(QString::fromUtf8(sqlite3_errmsg(m_db))); }
+    QString errorText() const { return QString::fromUtf8(sqlite3_errmsg(m_db)); }
+    [[noreturn]] void fail() const { throw qm::Error(errorText()); }
 
     sqlite3* m_db;
     // Finalized on every path, a failing constructor's included.

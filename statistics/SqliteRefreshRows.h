@@ -9,7 +9,8 @@
 namespace qm::stats {
 
 // The executed statement's rows; nullptr when the connection is not an open SQLite one.
-// Throws qm::Error with SQLite's text when the statement cannot be prepared.
+// Throws TStatementNotUnderstood with SQLite's text when the statement cannot be
+// compiled, qm::Error for any other failure.
 std::unique_ptr<TRefreshRows> openSqliteRefreshRows(const QSqlDatabase& database,
                                                     const TRefreshStatement& statement);
 

@@ -1,9 +1,9 @@
 #include "statistics/StatisticsQueries.h"
 
+#include "platform/Error.h"
 #include "statistics/LicenseLogDates.h"
 #include "statistics/RefreshStatement.h"
 #include "statistics/SqliteRefreshRows.h"
-#include "platform/Error.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -30,6 +30,13 @@ enum RefreshColumn
     throw qm::Error(query.lastError().text());
 }
 
+[[noreturn]] void failExecuted(const QSqlQuery& query)
+{
+    if (qm::platform::statementNotUnderstood(query))
+        throw TStatementNotUnderstood(query.lastError().text());
+    fail(query);
+}
+
 // Prepared or not, a statement that only walks its rows once runs forward-only, so the
 // driver keeps no rows behind the cursor.
 QSqlQuery forwardOnlyQuery(const QSqlDatabase& database)
@@ -48,11 +55,11 @@ void execute(QSqlQuery& query, const QString& statement)
 void executePrepared(QSqlQuery& query, const QString& statement, const QVariantList& bindings)
 {
     if (!query.prepare(statement))
-        fail(query);
+        failExecuted(query);
     for (const QVariant& value : bindings)
         query.addBindValue(value);
     if (!query.exec())
-        fail(query);
+        failExecuted(query);
 }
 
 class QueryRefreshRows final : public TRefreshRows
@@ -80,6 +87,13 @@ private:
     QSqlQuery m_query;
 };
 
+std::unique_ptr<TRefreshRows> openRows(const QSqlDatabase& database, const TRefreshStatement& statement)
+{
+    if (std::unique_ptr<TRefreshRows> rows = openSqliteRefreshRows(database, statement))
+        return rows;
+    return std::make_unique<QueryRefreshRows>(database, statement);
+}
+
 } // namespace
 
 TSampleRange readDateRange(const QSqlDatabase& database)
@@ -103,13 +117,25 @@ QStringList readPrograms(const QSqlDatabase& database)
     return programs;
 }
 
-std::unique_ptr<TRefreshRows> openRefreshRows(const QSqlDatabase& database,
-                                              const TStatisticsSelection& selection)
+TRefreshPlan refreshPlan(const QSqlDatabase& database)
 {
-    const TRefreshStatement statement = buildRefreshStatement(selection);
-    if (std::unique_ptr<TRefreshRows> rows = openSqliteRefreshRows(database, statement))
-        return rows;
-    return std::make_unique<QueryRefreshRows>(database, statement);
+    const qm::platform::StatementForm form = qm::platform::statementForm(database);
+    const bool databaseGroups =
+        form.dialect != qm::platform::SqlDialect::Unknown && form.dialect != qm::platform::SqlDialect::Sqlite;
+    return {form, databaseGroups ? TGrouping::Database : TGrouping::Tool};
+}
+
+std::unique_ptr<TRefreshRows> openRefreshRows(const QSqlDatabase& database,
+                                              const TStatisticsSelection& selection, const TRefreshPlan& plan)
+{
+    if (plan.grouping == TGrouping::Database) {
+        try {
+            return openRows(database, buildGroupingStatement(selection, plan.form));
+        } catch (const TStatementNotUnderstood&) {
+            // An old server or a database whose dialect is guessed: the samples then.
+        }
+    }
+    return openRows(database, buildSampleStatement(selection, plan.form));
 }
 
 } // namespace qm::stats

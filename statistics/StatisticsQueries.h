@@ -1,8 +1,10 @@
 // The statistics' three statements on an open connection: the date range and the
-// programs that fill the selection, and the refresh that streams the selected samples
-// through the grouping. Failures throw qm::Error carrying the driver's own text.
+// programs that fill the selection, and the refresh that streams its rows through the
+// grouping. Failures throw qm::Error carrying the driver's own text.
 #pragma once
 
+#include "platform/DatabaseDriver.h"
+#include "platform/Error.h"
 #include "statistics/SampleGrouper.h"
 #include "statistics/StatisticsSelection.h"
 
@@ -16,8 +18,9 @@ TSampleRange readDateRange(const QSqlDatabase& database);
 // The programs that have samples, in the database's order of their identifiers.
 QStringList readPrograms(const QSqlDatabase& database);
 
-// The rows of the executed refresh statement: the selected samples, ordered by program,
-// moment and user count, readable once, forward.
+// The rows of an executed refresh statement, readable once, forward: the selected
+// samples, or the database's groups (one row per program and day, which the grouping
+// passes on unchanged). Either way ordered by program, then moment.
 class TRefreshRows
 {
 public:
@@ -28,12 +31,41 @@ public:
     virtual void group(int minimum, const TSampleGrouper::Sink& sink) = 0;
 };
 
-// Executes the refresh statement for the selection. On an SQLite connection the rows
-// are read through the driver's own handle, sparing the per-value conversions of the
-// generic interface (most of the refresh's time over millions of samples); every other
-// driver goes through QSqlQuery. The statement, its bindings and the grouping are the
-// same either way.
+// A statement the database refused as not understood (its syntax, a function or a type
+// it lacks).
+class TStatementNotUnderstood : public qm::Error
+{
+public:
+    using qm::Error::Error;
+};
+
+// Who groups the samples per program and day.
+enum class TGrouping
+{
+    Database,
+    Tool,
+};
+
+// How the refresh runs on a connection: the statements' form and who groups.
+struct TRefreshPlan
+{
+    qm::platform::StatementForm form;
+    TGrouping grouping = TGrouping::Tool;
+};
+
+// The plan for an open connection: the database groups wherever the driver layer knows
+// its dialect, except on SQLite, where the tool's grouping of the samples, read in the
+// same process, is the faster.
+TRefreshPlan refreshPlan(const QSqlDatabase& database);
+
+// Executes the refresh for the selection as planned. A grouping statement the database
+// does not understand gives way to the sample statement and the tool's grouping, without
+// a word; any other failure, and every failure of the sample statement, throws. On an
+// SQLite connection the rows are read through the driver's own handle, sparing the
+// per-value conversions of the generic interface; every other driver goes through
+// QSqlQuery.
 std::unique_ptr<TRefreshRows> openRefreshRows(const QSqlDatabase& database,
-                                              const TStatisticsSelection& selection);
+                                              const TStatisticsSelection& selection,
+                                              const TRefreshPlan& plan);
 
 } // namespace qm::stats

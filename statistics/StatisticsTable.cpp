@@ -33,7 +33,13 @@ void insertStatisticsRow(TVirtualTable& table, const TStatisticsGroup& group)
 void refreshStatisticsTable(const QSqlDatabase& database, const TStatisticsSelection& selection,
                             TVirtualTable& table)
 {
-    const std::unique_ptr<TRefreshRows> rows = openRefreshRows(database, selection);
+    refreshStatisticsTable(database, selection, table, refreshPlan(database));
+}
+
+void refreshStatisticsTable(const QSqlDatabase& database, const TStatisticsSelection& selection,
+                            TVirtualTable& table, const TRefreshPlan& plan)
+{
+    const std::unique_ptr<TRefreshRows> rows = openRefreshRows(database, selection, plan);
     table.DisableControls();
     const auto enableControls = qScopeGuard([&table] { table.EnableControls(); });
     emptyStatisticsTable(table);

@@ -3,6 +3,7 @@
 // are held back and reset once at the end, so 100,000 rows cost one view update.
 #pragma once
 
+#include "statistics/StatisticsQueries.h"
 #include "statistics/StatisticsSelection.h"
 #include "statistics/VirtualTable.h"
 
@@ -22,5 +23,8 @@ void insertStatisticsRow(TVirtualTable& table, const TStatisticsGroup& group);
 // it held (the previous rows, or those inserted so far) and qm::Error is thrown.
 void refreshStatisticsTable(const QSqlDatabase& database, const TStatisticsSelection& selection,
                             TVirtualTable& table);
+// The same with a plan of the caller's choosing instead of the connection's own.
+void refreshStatisticsTable(const QSqlDatabase& database, const TStatisticsSelection& selection,
+                            TVirtualTable& table, const TRefreshPlan& plan);
 
 } // namespace qm::stats

@@ -39,17 +39,6 @@ QString quotedName(QString name)
     return u'"' + name.replace(u'"', QStringLiteral("\"\"")) + u'"';
 }
 
-QString psqlOdbcDriver()
-{
-    for (const char* candidate :
-         {"/usr/lib/x86_64-linux-gnu/odbc/psqlodbcw.so", "/usr/lib/aarch64-linux-gnu/odbc/psqlodbcw.so",
-          "/usr/lib/odbc/psqlodbcw.so"}) {
-        if (QFileInfo(QString::fromLatin1(candidate)).isFile())
-            return QString::fromLatin1(candidate);
-    }
-    return {};
-}
-
 QString scalar(const QSqlDatabase& database, const QString& sql)
 {
     QSqlQuery query(database);
@@ -90,14 +79,6 @@ private:
         return user;
     }
 
-    QString odbcProperties() const
-    {
-        return QStringLiteral("Driver=QM PostgreSQL;Server=%1;Port=%2;Database=%3")
-            .arg(m_postgres->host)
-            .arg(m_postgres->port)
-            .arg(m_postgres->database);
-    }
-
     void createRole(const QString& user, const QString& password)
     {
         {
@@ -116,24 +97,7 @@ private Q_SLOTS:
     {
         m_postgres = PostgresServer::fromFixture();
         QVERIFY2(m_postgres, "the postgres fixture is not running");
-        // An odbcinst.ini of our own: the system's one has psqlODBC write a log file into
-        // /tmp for every connection.
-        const QString driver = psqlOdbcDriver();
-        QVERIFY2(!driver.isEmpty(), "psqlODBC is not installed");
-        QFile odbcinst(m_folder.filePath(QStringLiteral("odbcinst.ini")));
-        QVERIFY(odbcinst.open(QIODevice::WriteOnly));
-        odbcinst.write(
-            QStringLiteral("[QM PostgreSQL]\nDriver=%1\nCommLog=0\nDebug=0\n").arg(driver).toUtf8());
-        odbcinst.close();
-        QFile odbc(m_folder.filePath(QStringLiteral("odbc.ini")));
-        QVERIFY(odbc.open(QIODevice::WriteOnly));
-        odbc.write(QStringLiteral("[qmtest]\nDriver=QM PostgreSQL\nServername=%1\nPort=%2\nDatabase=%3\n")
-                       .arg(m_postgres->host)
-                       .arg(m_postgres->port)
-                       .arg(m_postgres->database)
-                       .toUtf8());
-        odbc.close();
-        qputenv("ODBCSYSINI", m_folder.path().toUtf8());
+        QVERIFY2(usePsqlOdbc(m_folder.path(), *m_postgres), "psqlODBC is not installed");
     }
 
     void translation_data()
@@ -309,9 +273,7 @@ private Q_SLOTS:
 
     void postgresThroughOdbc()
     {
-        const QString viaProperties =
-            QStringLiteral("Provider=MSDASQL.1;User ID=%1;Password=%2;Extended Properties=\"%3\"")
-                .arg(m_postgres->user, m_postgres->password, odbcProperties());
+        const QString viaProperties = m_postgres->odbcOledb();
         QCOMPARE(currentUser(viaProperties), m_postgres->user);
         const QString viaDsn = QStringLiteral("Provider=MSDASQL.1;Data Source=qmtest;User ID=%1;Password=%2")
                                    .arg(m_postgres->user, m_postgres->password);
@@ -348,7 +310,7 @@ private Q_SLOTS:
             odbc.setValue(QStringLiteral("Provider"), QStringLiteral("MSDASQL.1"));
             odbc.setValue(QStringLiteral("User ID"), user);
             odbc.setValue(QStringLiteral("Password"), password);
-            odbc.setValue(QStringLiteral("Extended Properties"), odbcProperties());
+            odbc.setValue(QStringLiteral("Extended Properties"), m_postgres->odbcProperties());
             QCOMPARE(currentUser(odbc.toString()), user);
         }
         const QString failure = connectFailure(m_postgres->oledb(user, password + QStringLiteral("wrong")));
@@ -362,7 +324,7 @@ private Q_SLOTS:
         for (const QString& oledb :
              {m_postgres->oledb(m_postgres->user, secret),
               QStringLiteral("Provider=MSDASQL.1;User ID=%1;Password=%2;Extended Properties=\"%3\"")
-                  .arg(m_postgres->user, secret, odbcProperties())}) {
+                  .arg(m_postgres->user, secret, m_postgres->odbcProperties())}) {
             const QString failure = connectFailure(oledb);
             QVERIFY2(failure.contains(u"password authentication failed"), qPrintable(failure));
             QVERIFY(!failure.contains(secret));
@@ -404,6 +366,50 @@ private Q_SLOTS:
         QTcpServer silent;
         QVERIFY(silent.listen(QHostAddress::LocalHost));
         QVERIFY(!connectFailure(oledb.arg(silent.serverPort())).isEmpty());
+    }
+
+    // The dialect comes from the Qt driver, and through ODBC from the database's own name;
+    // only ODBC takes date-times as typed values.
+    void statementForms()
+    {
+        using qm::platform::DateTimeParameters;
+        using qm::platform::SqlDialect;
+        const QString sqliteFile = m_folder.filePath(QStringLiteral("form.db"));
+        QFile(sqliteFile).open(QIODevice::WriteOnly);
+        const QList<std::tuple<QString, SqlDialect, DateTimeParameters>> cases{
+            {QStringLiteral("Provider=SQLite;Data Source=") + sqliteFile, SqlDialect::Sqlite,
+             DateTimeParameters::Text},
+            {m_postgres->oledb(), SqlDialect::PostgreSql, DateTimeParameters::Text},
+            {m_postgres->odbcOledb(), SqlDialect::PostgreSql, DateTimeParameters::Typed},
+        };
+        for (const auto& [oledb, dialect, dateTimes] : cases) {
+            {
+                const qm::platform::StatementForm form =
+                    qm::platform::statementForm(openDatabase(connectionName, oledb));
+                QCOMPARE(form.dialect, dialect);
+                QCOMPARE(form.dateTimes, dateTimes);
+            }
+            qm::platform::closeDatabase(connectionName);
+        }
+        QCOMPARE(qm::platform::statementForm(QSqlDatabase()).dialect, SqlDialect::Unknown);
+    }
+
+    void dialectOfDbmsName_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<qm::platform::SqlDialect>("dialect");
+        QTest::newRow("FreeTDS") << "Microsoft SQL Server" << qm::platform::SqlDialect::TransactSql;
+        QTest::newRow("psqlODBC") << "PostgreSQL" << qm::platform::SqlDialect::PostgreSql;
+        QTest::newRow("SQLite ODBC") << "SQLite" << qm::platform::SqlDialect::Sqlite;
+        QTest::newRow("anything else") << "Oracle" << qm::platform::SqlDialect::PortableOdbc;
+        QTest::newRow("no name") << "" << qm::platform::SqlDialect::Unknown;
+    }
+
+    void dialectOfDbmsName()
+    {
+        QFETCH(QString, name);
+        QFETCH(qm::platform::SqlDialect, dialect);
+        QCOMPARE(qm::platform::dialectOfDbmsName(name), dialect);
     }
 
     void reopeningReplacesTheConnection()

@@ -1,18 +1,28 @@
-// The refresh against a real database: the statement, the grouping and the table
+// The refresh against a real database: the statements, the grouping and the table
 // order, checked against hand-worked rows and against the database's own GROUP BY over
-// the same samples. Runs once on SQLite and once on PostgreSQL, under
-// TZ=Europe/Stockholm so that the sample at 02:30 on the night the clocks move forward
-// would be moved by any zone conversion on the way.
-#include "support/LicenseLogDatabase.h"
-#include "statistics/QMVirtualTable.h"
-#include "statistics/StatisticsQueries.h"
-#include "statistics/StatisticsTable.h"
+// the same samples, with the database grouping and with the tool grouping. Runs on
+// SQLite, on PostgreSQL and on PostgreSQL through psqlODBC, under TZ=Europe/Stockholm so
+// that the sample at 02:30 on the night the clocks move forward would be moved by any
+// zone conversion on the way.
+#include "platform/DatabaseDriver.h"
 #include "platform/Error.h"
 #include "platform/RegionalSettings.h"
+#include "statistics/QMVirtualTable.h"
+#include "statistics/RefreshStatement.h"
+#include "statistics/StatisticsQueries.h"
+#include "statistics/StatisticsTable.h"
+#include "support/LicenseLogDatabase.h"
 
+#include <QRandomGenerator>
 #include <QSqlError>
+#include <QSqlQuery>
 #include <QTest>
 
+using qm::platform::DateTimeParameters;
+using qm::platform::SqlDialect;
+using qm::platform::StatementForm;
+using qm::stats::TGrouping;
+using qm::stats::TRefreshPlan;
 using qm::stats::TSampleRange;
 using qm::stats::TStatisticsSelection;
 
@@ -40,6 +50,33 @@ TStatisticsSelection selection(const QStringList& programs, const char* first, c
             QDate::fromString(QLatin1String(last), Qt::ISODate), minimum};
 }
 
+// Far more identifiers than SQLite takes as a chain of ORs, two of them with samples.
+QStringList manyPrograms()
+{
+    QStringList programs{QStringLiteral("O'HARA")};
+    for (int i = 0; i < 1500; ++i)
+        programs << QStringLiteral("NOSUCH%1").arg(i);
+    return programs << QStringLiteral("ALFA");
+}
+
+// Random samples from a fixed seed: programs with an apostrophe and non-ASCII letters,
+// moments over two months around the night the clocks move forward, some of them equal,
+// user counts from -3 to 40.
+QList<LicenseSample> randomSamples()
+{
+    const QStringList programs{
+        "ALFA", "BETA", "GAMMA", "O'HARA", QString::fromUtf8("ÅSA"), "Z-1", QString::fromUtf8("örn")};
+    QRandomGenerator random(20240331);
+    QList<LicenseSample> samples;
+    for (int i = 0; i < 3000; ++i) {
+        const QDateTime moment(QDate(2024, 3, 1).addDays(random.bounded(60)),
+                               QTime(0, 0).addSecs(random.bounded(24 * 3600)), Qt::UTC);
+        samples.append({programs[random.bounded(int(programs.size()))],
+                        moment.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), random.bounded(-3, 41)});
+    }
+    return samples;
+}
+
 TQMVirtualTable* newStatisticsTable(QObject* owner)
 {
     auto* table = new TQMVirtualTable(owner);
@@ -63,12 +100,20 @@ private slots:
     void cleanup();
     void refresh_data();
     void refresh();
+    void randomSamplesBothWays();
+    void plannedGrouping();
+    void groupingNotUnderstoodFallsBack();
     void dateRangeAndPrograms();
     void emptyLicenseLog();
     void failedRefreshKeepsTheRows();
 
 private:
     QSqlDatabase toolConnection() const;
+    // The tool's own plan with the database grouping and with the tool grouping, and
+    // through ODBC the portable form too.
+    QList<std::pair<QString, TRefreshPlan>> plans(const QSqlDatabase& tool) const;
+    // The table's rows after a refresh by each plan; fails unless all are `expected`.
+    void verifyEveryPlan(const TStatisticsSelection& selection, const QStringList& expected);
 
     LicenseLogDatabase* m_log = nullptr;
     TQMVirtualTable* m_table = nullptr;
@@ -94,16 +139,37 @@ void TestStatisticsRefresh::init()
 void TestStatisticsRefresh::cleanup()
 {
     delete m_table;
-    QSqlDatabase::removeDatabase(connectionName);
+    qm::platform::closeDatabase(connectionName);
 }
 
 QSqlDatabase TestStatisticsRefresh::toolConnection() const
 {
-    // The tool's own connection, as the window holds one, apart from the fixture's.
-    QSqlDatabase db = QSqlDatabase::cloneDatabase(m_log->database(), connectionName);
-    if (!db.open())
-        qFatal("%s", qPrintable(db.lastError().text()));
-    return db;
+    // The tool's own connection through the driver layer, as the window holds one, apart
+    // from the fixture's.
+    return qm::platform::openDatabase(connectionName, m_log->connectionString());
+}
+
+QList<std::pair<QString, TRefreshPlan>> TestStatisticsRefresh::plans(const QSqlDatabase& tool) const
+{
+    const StatementForm form = qm::platform::statementForm(tool);
+    QList<std::pair<QString, TRefreshPlan>> plans{
+        {QStringLiteral("database groups"), {form, TGrouping::Database}},
+        {QStringLiteral("tool groups"), {form, TGrouping::Tool}}};
+    if (m_log->isOdbc())
+        plans.append({QStringLiteral("portable ODBC form"),
+                      {{SqlDialect::PortableOdbc, DateTimeParameters::Typed}, TGrouping::Database}});
+    return plans;
+}
+
+void TestStatisticsRefresh::verifyEveryPlan(const TStatisticsSelection& selection,
+                                            const QStringList& expected)
+{
+    const QSqlDatabase tool = toolConnection();
+    for (const auto& [name, plan] : plans(tool)) {
+        qm::stats::refreshStatisticsTable(tool, selection, *m_table, plan);
+        const QStringList rows = statisticsRows(*m_table);
+        QVERIFY2(rows == expected, qPrintable(name + QStringLiteral(": ") + rows.join(u',')));
+    }
 }
 
 void TestStatisticsRefresh::refresh_data()
@@ -141,6 +207,10 @@ void TestStatisticsRefresh::refresh_data()
         << QStringList{"BETA|2024-03-31 00:00:00|9", "ALFA|2024-03-31 02:30:00|4"};
     QTest::newRow("first date after the last")
         << selection({}, "2024-04-02", "2024-03-29", 1) << QStringList{};
+    QTest::newRow("1502 programs checked")
+        << selection(manyPrograms(), "2024-03-29", "2024-04-02", 1)
+        << QStringList{"O'HARA|2024-03-30 10:00:00|5", "ALFA|2024-03-31 02:30:00|4",
+                       "ALFA|2024-03-29 08:00:00|7"};
 }
 
 void TestStatisticsRefresh::refresh()
@@ -148,10 +218,55 @@ void TestStatisticsRefresh::refresh()
     QFETCH(TStatisticsSelection, selection);
     QFETCH(QStringList, expected);
 
-    qm::stats::refreshStatisticsTable(toolConnection(), selection, *m_table);
+    QCOMPARE(m_log->expectedRows(selection), expected);
+    verifyEveryPlan(selection, expected);
+}
 
-    QCOMPARE(statisticsRows(*m_table), expected);
-    QCOMPARE(statisticsRows(*m_table), m_log->expectedRows(selection));
+void TestStatisticsRefresh::randomSamplesBothWays()
+{
+    m_log->recreateTable();
+    m_log->insert(randomSamples());
+    for (const TStatisticsSelection& chosen :
+         {selection({}, "2024-03-01", "2024-04-29", 1),
+          selection({"O'HARA", QString::fromUtf8("ÅSA"), "BETA"}, "2024-03-10", "2024-04-10", 30)}) {
+        const QStringList expected = m_log->expectedRows(chosen);
+        QVERIFY(expected.size() > 20);
+        verifyEveryPlan(chosen, expected);
+    }
+}
+
+// The connection's own grouping statement runs as it is, so the database grouping above
+// was not a silent fallback.
+void TestStatisticsRefresh::plannedGrouping()
+{
+    const QSqlDatabase tool = toolConnection();
+    const TRefreshPlan plan = qm::stats::refreshPlan(tool);
+    QCOMPARE(plan.form.dialect, m_log->isPostgres() ? SqlDialect::PostgreSql : SqlDialect::Sqlite);
+    QCOMPARE(plan.grouping, m_log->isPostgres() ? TGrouping::Database : TGrouping::Tool);
+    for (const QStringList& programs : {QStringList{}, manyPrograms()}) {
+        const qm::stats::TRefreshStatement statement =
+            qm::stats::buildGroupingStatement(selection(programs, "2024-03-29", "2024-04-02", 1), plan.form);
+        QSqlQuery query(tool);
+        QVERIFY2(query.prepare(statement.text), qPrintable(query.lastError().text()));
+        for (const QVariant& value : statement.bindings)
+            query.addBindValue(value);
+        QVERIFY2(query.exec() && query.next(), qPrintable(query.lastError().text()));
+    }
+}
+
+// A grouping statement in a dialect the database does not speak gives way to the sample
+// statement, with the same rows and no error.
+void TestStatisticsRefresh::groupingNotUnderstoodFallsBack()
+{
+    const TStatisticsSelection all = selection({}, "2024-03-29", "2024-04-02", 1);
+    const QSqlDatabase tool = toolConnection();
+    const StatementForm ownForm = qm::platform::statementForm(tool);
+    const SqlDialect foreign = m_log->isPostgres() ? SqlDialect::Sqlite : SqlDialect::PostgreSql;
+
+    qm::stats::refreshStatisticsTable(tool, all, *m_table,
+                                      {{foreign, ownForm.dateTimes}, TGrouping::Database});
+
+    QCOMPARE(statisticsRows(*m_table), m_log->expectedRows(all));
 }
 
 void TestStatisticsRefresh::dateRangeAndPrograms()
@@ -177,6 +292,7 @@ void TestStatisticsRefresh::emptyLicenseLog()
     QCOMPARE(m_table->RecordCount(), 0);
 }
 
+// A failure that is not the dialect's (here a missing table) is reported whoever groups.
 void TestStatisticsRefresh::failedRefreshKeepsTheRows()
 {
     const TStatisticsSelection all = selection({}, "2024-03-29", "2024-04-02", 1);
@@ -185,8 +301,10 @@ void TestStatisticsRefresh::failedRefreshKeepsTheRows()
     const QStringList before = statisticsRows(*m_table);
     m_log->dropTable();
 
-    QVERIFY_THROWS_EXCEPTION(qm::Error, qm::stats::refreshStatisticsTable(tool, all, *m_table));
-    QCOMPARE(statisticsRows(*m_table), before);
+    for (const auto& [name, plan] : plans(tool)) {
+        QVERIFY_THROWS_EXCEPTION(qm::Error, qm::stats::refreshStatisticsTable(tool, all, *m_table, plan));
+        QCOMPARE(statisticsRows(*m_table), before);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestStatisticsRefresh)

@@ -39,7 +39,8 @@ QSqlDatabase addPostgres(const QString& connectionName, const PostgresServer& se
 } // namespace
 
 LicenseLogDatabase::LicenseLogDatabase()
-    : m_postgres(qEnvironmentVariable("QM_STATS_BACKEND") == QLatin1String("postgres")),
+    : m_postgres(qEnvironmentVariable("QM_STATS_BACKEND").startsWith(QLatin1String("postgres"))),
+      m_odbc(qEnvironmentVariable("QM_STATS_BACKEND") == QLatin1String("postgres-odbc")),
       m_connectionName(QStringLiteral("license-log-fixture"))
 {
     if (m_postgres)
@@ -180,6 +181,13 @@ void LicenseLogDatabase::openPostgres()
             .arg(server->port)
             .arg(m_postgresDatabase, server->user, server->password);
     m_administration = *server;
+    if (m_odbc) {
+        PostgresServer own = *server;
+        own.database = m_postgresDatabase;
+        if (!usePsqlOdbc(m_odbcFolder.path(), own))
+            qFatal("psqlODBC is not installed");
+        m_connectionString = own.odbcOledb();
+    }
 }
 
 void LicenseLogDatabase::dropPostgresDatabase()

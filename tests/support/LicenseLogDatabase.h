@@ -1,6 +1,7 @@
 // A LICENSELOGG of known samples in a real database, for the statistics tests: an
 // SQLite file in the test's private folder, or, when QM_STATS_BACKEND is "postgres", a
-// fresh database on the test suite's PostgreSQL server. The expected statistics are
+// fresh database on the test suite's PostgreSQL server; with "postgres-odbc" the same
+// database, which the tool then reaches through psqlODBC. The expected statistics are
 // worked out by the database itself with GROUP BY, independently of the tool's grouping.
 #pragma once
 
@@ -10,6 +11,7 @@
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
+#include <QTemporaryDir>
 
 struct LicenseSample
 {
@@ -27,6 +29,7 @@ public:
     LicenseLogDatabase& operator=(const LicenseLogDatabase&) = delete;
 
     bool isPostgres() const { return m_postgres; }
+    bool isOdbc() const { return m_odbc; }
     // The OLE DB initialisation string of a data link to this database.
     QString connectionString() const { return m_connectionString; }
     // A connection of the test's own, apart from the tool's.
@@ -47,6 +50,8 @@ private:
     void dropPostgresDatabase();
 
     bool m_postgres = false;
+    bool m_odbc = false;
+    QTemporaryDir m_odbcFolder;
     QString m_connectionName;
     QString m_connectionString;
     QString m_postgresDatabase;

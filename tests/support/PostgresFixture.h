@@ -20,4 +20,15 @@ struct PostgresServer
     // "Provider=PostgreSQL;Data Source=host:port;Initial Catalog=...;User ID=...;Password=..."
     QString oledb() const;
     QString oledb(const QString& user, const QString& password) const;
+
+    // The ODBC connection properties of the server's database through psqlODBC, the
+    // driver that usePsqlOdbc registered.
+    QString odbcProperties() const;
+    // "Provider=MSDASQL.1;User ID=...;Password=...;Extended Properties=\"...\"".
+    QString odbcOledb() const;
 };
+
+// Points unixODBC at an odbcinst.ini in `folder` that registers psqlODBC as "QM PostgreSQL"
+// (the system's one has psqlODBC write a log file into /tmp for every connection) and an
+// odbc.ini with the data source "qmtest" for `server`. False when psqlODBC is not installed.
+bool usePsqlOdbc(const QString& folder, const PostgresServer& server);
