@@ -1,6 +1,7 @@
 // The refresh over 10 million samples in an SQLite file, against an anchor that runs the
 // same SELECT through the SQLite C API and groups the rows the same way (per program and
-// calendar day, peak and first stamp), both on the same file in one run; then the grid
+// calendar day, peak and first stamp), both on the same file in one run, and the refresh
+// with the other way of grouping (SQLite's GROUP BY), which the tool does not take; then the grid
 // and chart update for 100,000 result rows. The database is generated once into the
 // build folder and reused.
 #include "app/StatisticsChart.h"
@@ -88,11 +89,19 @@ size_t anchorRefresh(const QString& file)
     return groups.size();
 }
 
-int toolRefresh(const QString& dataLink, TQMVirtualTable& table)
+// The refresh as the window runs it, or with the other of the two ways of grouping.
+int toolRefresh(const QString& dataLink, TQMVirtualTable& table, bool otherGrouping)
 {
     qm::stats::TStatisticsSession session(QStringLiteral("bench"));
     session.Connect(dataLink, {});
-    session.Refresh(wholeRange, table);
+    if (!otherGrouping) {
+        session.Refresh(wholeRange, table);
+        return table.RecordCount();
+    }
+    qm::stats::TRefreshPlan plan = qm::stats::refreshPlan(session.Database());
+    plan.grouping = plan.grouping == qm::stats::TGrouping::Tool ? qm::stats::TGrouping::Database
+                                                                : qm::stats::TGrouping::Tool;
+    qm::stats::refreshStatisticsTable(session.Database(), wholeRange, table, plan);
     return table.RecordCount();
 }
 
@@ -112,18 +121,23 @@ void benchmarkRefresh(const QString& file)
     qm::stats::defineStatisticsTable(table);
     double bestAnchor = 1e300;
     double bestTool = 1e300;
+    double bestOther = 1e300;
     for (int round = 0; round < rounds; ++round) {
         size_t anchorGroups = 0;
         int toolGroups = 0;
+        int otherGroups = 0;
         const double anchor = timed([&] { anchorGroups = anchorRefresh(file); });
-        const double tool = timed([&] { toolGroups = toolRefresh(dataLink, table); });
-        std::printf("  round %d: anchor (SQLite C API) %8.1f ms, %zu groups; refresh %8.1f ms, %d rows\n",
-                    round + 1, anchor, anchorGroups, tool, toolGroups);
+        const double tool = timed([&] { toolGroups = toolRefresh(dataLink, table, false); });
+        const double other = timed([&] { otherGroups = toolRefresh(dataLink, table, true); });
+        std::printf("  round %d: anchor (SQLite C API) %8.1f ms, %zu groups; refresh %8.1f ms, %d rows; "
+                    "refresh grouping the other way %8.1f ms, %d rows\n",
+                    round + 1, anchor, anchorGroups, tool, toolGroups, other, otherGroups);
         bestAnchor = std::min(bestAnchor, anchor);
         bestTool = std::min(bestTool, tool);
+        bestOther = std::min(bestOther, other);
     }
-    std::printf("  best: anchor %.1f ms, refresh %.1f ms, ratio %.2f (goal 1.30)\n", bestAnchor, bestTool,
-                bestTool / bestAnchor);
+    std::printf("  best: anchor %.1f ms, refresh %.1f ms, ratio %.2f (goal 1.30); the other way %.1f ms\n",
+                bestAnchor, bestTool, bestTool / bestAnchor, bestOther);
 }
 
 // 100,000 result rows into a table that a grid and the chart follow; the time runs until
