@@ -1,7 +1,7 @@
 // The refresh over 10 million samples in an SQLite file, against an anchor that runs the
 // same SELECT through the SQLite C API and groups the rows the same way (per program and
 // calendar day, peak and first stamp), both on the same file in one run, and the refresh
-// with the other way of grouping (SQLite's GROUP BY), which the tool does not take; then the grid
+// with the other way of grouping (SQLite's GROUP BY); then the grid
 // and chart update for 100,000 result rows. The database is generated once into the
 // build folder and reused.
 #include "app/StatisticsChart.h"

@@ -54,8 +54,9 @@ struct TRefreshPlan
 };
 
 // The plan for an open connection: the database groups wherever the driver layer knows
-// its dialect, except on SQLite, where the tool's grouping of the samples, read in the
-// same process, is the faster.
+// its dialect, except on SQLite, where the samples do not cross a connection and the
+// tool's grouping, which matches its C anchor, stays (bench_statisticsrefresh measures
+// SQLite's GROUP BY beside it).
 TRefreshPlan refreshPlan(const QSqlDatabase& database);
 
 // Executes the refresh for the selection as planned. A grouping statement the database
