@@ -3,6 +3,8 @@
 #include "app/BusyCursor.h"
 #include "app/ButtonPictures.h"
 #include "app/FileDialogs.h"
+#include "app/OverviewReport.h"
+#include "app/OverviewTab.h"
 #include "app/ProgramList.h"
 #include "app/RadioGroup.h"
 #include "app/StatisticsChart.h"
@@ -213,6 +215,9 @@ void TfrmQMConcurrentUsersMain::BitBtn4Click()
                                                         SpinEdit1->value()};
         Database1->Refresh(selection, *QMVirtualTable1);
         Label8->setText(QString::number(QMVirtualTable1->RecordCount()));
+        ReportSelection =
+            qm::app::databaseSelection(QFileInfo(DataProviderFile).fileName(), selection.programs,
+                                       selection.firstDay, selection.lastDay, selection.minimum);
     } catch (const qm::Error& error) {
         failure = error.message();
     }
@@ -245,6 +250,7 @@ void TfrmQMConcurrentUsersMain::BitBtn6Click()
         qm::archive::TZLBArchive archive;
         qm::stats::loadStatisticsTable(archive, path, *QMVirtualTable1);
         Label8->setText(QString::number(QMVirtualTable1->RecordCount()));
+        ReportSelection = qm::app::customerFileSelection(path);
     } catch (const std::exception& error) {
         failure = QString::fromUtf8(error.what());
     }
@@ -455,8 +461,13 @@ QTabWidget* TfrmQMConcurrentUsersMain::buildResultPages()
     TabSheet4 = named(new QWidget, "TabSheet4");
     (new QVBoxLayout(TabSheet4))->addWidget(buildChart());
 
+    TabSheet6 =
+        named(new TOverviewTab(*QMVirtualTable1, *StatisticsChart1, [this] { return ReportSelection; }),
+              "TabSheet6");
+
     PageControl2->addTab(TabSheet3, QStringLiteral("Resultat i datagrid"));
     PageControl2->addTab(TabSheet4, QStringLiteral("Resultat i grafisk stolpdiagram"));
+    PageControl2->addTab(TabSheet6, QStringLiteral("Översikt"));
     PageControl2->setCurrentWidget(TabSheet3);
     return PageControl2;
 }

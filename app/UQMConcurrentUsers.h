@@ -20,6 +20,7 @@ class QTextBrowser;
 class TAFQuickMail;
 class TQMVirtualTable;
 class TRadioGroup;
+class TOverviewTab;
 class TStatisticsChart;
 class TVirtualTableModel;
 namespace qm::stats {
@@ -104,6 +105,9 @@ private:
     QWidget* TabSheet4 = nullptr;
     QChartView* DBChart1 = nullptr;
     TStatisticsChart* StatisticsChart1 = nullptr;
+    TOverviewTab* TabSheet6 = nullptr;
+    // What the table's rows were chosen by, for the printed overview.
+    QStringList ReportSelection;
 
     QWidget* TabSheet5 = nullptr;
     QTextBrowser* wwDBRichEdit1 = nullptr;

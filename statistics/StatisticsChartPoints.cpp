@@ -1,7 +1,9 @@
 #include "statistics/StatisticsChartPoints.h"
 
+#include "statistics/StatisticsOverview.h"
+
+#include <QHash>
 #include <algorithm>
-#include <map>
 
 namespace qm::stats {
 
@@ -12,21 +14,18 @@ qreal chartTime(const QDateTime& datum)
 
 QList<TChartLine> statisticsChartLines(const TVirtualTable& table)
 {
-    const int program = table.FindField(QStringLiteral("SITEIDTYP"));
-    const int datum = table.FindField(QStringLiteral("DATUM"));
-    const int users = table.FindField(QStringLiteral("USERSJUSTNU"));
-    if (program < 0 || datum < 0 || users < 0)
-        return {};
-    std::map<QString, QList<QPointF>> byProgram;
-    for (int row = 0; row < table.RecordCount(); ++row)
-        byProgram[table.Value(row, program).toString()].append(
-            {chartTime(table.Value(row, datum).toDateTime()), qreal(table.Value(row, users).toInt())});
+    const QList<TStatisticsRow> rows = statisticsRows(table);
     QList<TChartLine> lines;
-    for (auto& [name, points] : byProgram) {
-        std::stable_sort(points.begin(), points.end(),
-                         [](const QPointF& a, const QPointF& b) { return a.x() < b.x(); });
-        lines.append({name, std::move(points)});
+    QHash<QString, qsizetype> lineOf;
+    for (const QString& program : overviewPrograms(rows)) {
+        lineOf.insert(program, lines.size());
+        lines.append({program, {}});
     }
+    for (const TStatisticsRow& row : rows)
+        lines[lineOf.value(row.program)].points.append({chartTime(row.datum), qreal(row.users)});
+    for (TChartLine& line : lines)
+        std::stable_sort(line.points.begin(), line.points.end(),
+                         [](const QPointF& a, const QPointF& b) { return a.x() < b.x(); });
     return lines;
 }
 

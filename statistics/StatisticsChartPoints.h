@@ -21,7 +21,7 @@ struct TChartLine
 // the clocks skip shows an hour later; its place among the points stays right.)
 qreal chartTime(const QDateTime& datum);
 
-// One line per program, programs in ascending order of their identifiers; rows with
+// One line per program, programs in the overview's order (by code point); rows with
 // equal DATUM keep their table order. Empty when the table lacks a field the chart needs.
 QList<TChartLine> statisticsChartLines(const TVirtualTable& table);
 

@@ -2,27 +2,36 @@
 // the data provider, connect, check programs, refresh, and read the grid, the count and
 // the chart's points; and the messages and window states of a failed connect and a
 // failed refresh. The database is a real SQLite file reached through a data link.
+#include "app/OverviewTexts.h"
 #include "app/UQMConcurrentUsers.h"
 #include "services/DataLinkFile.h"
 #include "services/QuellmarTools.h"
 #include "services/SettingsTable.h"
+#include "statistics/LicenseCapacity.h"
 #include "statistics/StatisticsChartPoints.h"
 #include "support/Components.h"
 #include "support/LicenseLogDatabase.h"
+#include "support/ScriptedFileDialogs.h"
 #include "support/ScriptedMessages.h"
+#include "support/TestFiles.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QChartView>
+#include <QComboBox>
 #include <QDateEdit>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLineSeries>
 #include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimeZone>
 #include <QTimer>
@@ -64,6 +73,7 @@ private slots:
     void failedConnectLeavesTheWindow();
     void failedRefreshKeepsTheCount();
     void emptiedMinimumCountsAsOne();
+    void overviewFollowsTheTableAndExports();
 
 private:
     template <class T> T* component(const char* name) const { return findComponent<T>(m_window.get(), name); }
@@ -224,6 +234,43 @@ void TestStatisticsWindow::emptiedMinimumCountsAsOne()
 
     QCOMPARE(minimum->value(), 1);
     QCOMPARE(component<QLabel>("Label8")->text(), QStringLiteral("5"));
+}
+
+// The "Översikt" tab after "Uppdatera": both tables, a licence number typed into the
+// sizing table reaching the chart and the settings, and the exports through the tab's buttons.
+void TestStatisticsWindow::overviewFollowsTheTableAndExports()
+{
+    connectToDatabase();
+    component<QAbstractButton>("BitBtn4")->click();
+    QCoreApplication::processEvents();
+
+    auto* sizing = component<QTableWidget>("SizingGrid");
+    QCOMPARE(sizing->rowCount(), 3);
+    QCOMPARE(sizing->item(1, qm::app::scProgram)->text(), QStringLiteral("BETA"));
+    auto* periods = component<QTableWidget>("PeriodGrid");
+    QCOMPARE(periods->rowCount(), 4); // months: ALFA 2024-03, BETA 2024-03 and 2024-04, O'HARA 2024-03
+    component<QComboBox>("cbPeriod")->setCurrentText(QStringLiteral("År"));
+    QCOMPARE(periods->rowCount(), 3);
+
+    sizing->item(1, qm::app::scCapacity)->setText(QStringLiteral("7"));
+    QCOMPARE(sizing->item(1, qm::app::scPeakPercent)->text(), QStringLiteral("114 %"));
+    QCOMPARE(qm::stats::storedCapacity(QStringLiteral("BETA")), std::optional<int>(7));
+    const QChart* chart = component<QChartView>("DBChart1")->chart();
+    QVERIFY(chart->findChild<QLineSeries*>(QStringLiteral("Capacity2")));
+
+    QTemporaryDir folder;
+    ScriptedFileDialogs dialogs;
+    dialogs.answer(folder.filePath(QStringLiteral("dimensionering.csv")));
+    component<QPushButton>("btnSaveCsv")->menu()->actions().last()->trigger();
+    const QByteArray csv = readFile(folder.filePath(QStringLiteral("dimensionering.csv")));
+    QVERIFY2(csv.startsWith("\xEF\xBB\xBFprogram;days;") && csv.contains("\r\nBETA;2;8;8;8;6;7;1;114\r\n"),
+             csv.constData());
+
+    dialogs.answer(folder.filePath(QStringLiteral("rapport")));
+    component<QAbstractButton>("btnPrintReport")->click();
+    QVERIFY(readFile(folder.filePath(QStringLiteral("rapport.pdf"))).startsWith("%PDF"));
+    QVERIFY(m_messages->shown().isEmpty());
+    qm::stats::storeCapacity(QStringLiteral("BETA"), std::nullopt);
 }
 
 QTEST_MAIN(TestStatisticsWindow)

@@ -8,6 +8,7 @@
 #include "support/QmtoolRun.h"
 #include "support/TestFiles.h"
 
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
@@ -106,6 +107,26 @@ private slots:
         QVERIFY2(fromFile.status == 0, fromFile.err.constData());
         std::reverse(rows.begin(), rows.end());
         QCOMPARE(readFile(path("file.csv")), header + rows.join());
+    }
+
+    // --pdf writes the window's report besides printing; its text holds the programs.
+    void writesTheReport()
+    {
+        const QmtoolResult written =
+            overview({"--read", path("log.qmz"), "--sizing", "--pdf", path("r.pdf")});
+        QVERIFY2(written.status == 0, written.err.constData());
+        QVERIFY(written.out.startsWith("program;days;highest;"));
+        QProcess text;
+        text.start(QStringLiteral("pdftotext"), {path("r.pdf"), QStringLiteral("-")});
+        QVERIFY(text.waitForFinished());
+        const QString report = QString::fromUtf8(text.readAllStandardOutput());
+        for (const QString& expected :
+             {QStringLiteral("ALFA"), QStringLiteral("Ö;S"), QStringLiteral("log.qmz")})
+            QVERIFY2(report.contains(expected), qPrintable(report));
+
+        const QmtoolResult refused = overview({"--read", path("log.qmz"), "--pdf", path("missing/r.pdf")});
+        QCOMPARE(refused.status, 1);
+        QVERIFY2(refused.err.contains("cannot write"), refused.err.constData());
     }
 
     void failures_data()

@@ -1,12 +1,14 @@
 // qmtool overview: the licence overview of the window's "Översikt" tab without a window,
 // over the same statistics as qmtool stats: each program's peak per period, or the
-// sizing figures with the licences owned.
+// sizing figures with the licences owned, and the printed report.
 #include "Commands.h"
 #include "StatisticsInput.h"
+#include "app/OverviewReport.h"
 #include "services/QuellmarTools.h"
 #include "statistics/LicenseCapacity.h"
 #include "statistics/OverviewCsv.h"
 
+#include <QFileInfo>
 #include <QTextStream>
 
 namespace {
@@ -18,6 +20,7 @@ const char usage[] =
     "Usage: qmtool overview (--udl FILE [--user U] [--password-file F] [--from YYYY-MM-DD]\n"
     "                        [--to YYYY-MM-DD] [--program ID]... [--min N] | --read FILE.qmz)\n"
     "                       [--period day|week|month|quarter|year] [--capacity ID=N]... [--sizing]\n"
+    "                       [--pdf OUT.pdf]\n"
     "Prints the licence overview of the statistics that qmtool stats prints, in UTF-8 with ';'\n"
     "between fields and a header line: each program's highest daily peak per period\n"
     "(program;period;peak;days), or with --sizing one line per program\n"
@@ -27,7 +30,9 @@ const char overviewUsage[] =
     "  --period P            day, week (ISO 8601: 2009-W13), month, quarter or year (default month)\n"
     "  --capacity ID=N       licences owned of program ID, for this run, repeatable (default: the\n"
     "                        numbers kept in the settings)\n"
-    "  --sizing              print the sizing figures instead of the period table\n";
+    "  --sizing              print the sizing figures instead of the period table\n"
+    "  --pdf OUT.pdf         also write the window's printed report (chart, sizing and period\n"
+    "                        tables, one or two A4 pages), replacing any file there\n";
 
 struct OverviewArguments
 {
@@ -35,6 +40,7 @@ struct OverviewArguments
     TPeriod period = TPeriod::Month;
     TCapacities capacityOverrides;
     bool sizing = false;
+    QString pdfFile;
 };
 
 TPeriod parsePeriod(const QString& text)
@@ -72,7 +78,8 @@ OverviewArguments parseArguments(const QStringList& args)
     const QCommandLineOption period(QStringLiteral("period"), QString(), QStringLiteral("P"));
     const QCommandLineOption capacity(QStringLiteral("capacity"), QString(), QStringLiteral("ID=N"));
     const QCommandLineOption sizing(QStringLiteral("sizing"));
-    parser.addOptions({period, capacity, sizing});
+    const QCommandLineOption pdf(QStringLiteral("pdf"), QString(), QStringLiteral("OUT.pdf"));
+    parser.addOptions({period, capacity, sizing, pdf});
     if (!parser.parse(QStringList{QStringLiteral("qmtool overview")} + args))
         throw qm::Error(parser.errorText());
     if (!parser.positionalArguments().isEmpty())
@@ -83,6 +90,7 @@ OverviewArguments parseArguments(const QStringList& args)
         arguments.period = parsePeriod(parser.value(period));
     arguments.capacityOverrides = parseCapacities(parser.values(capacity));
     arguments.sizing = parser.isSet(sizing);
+    arguments.pdfFile = parser.value(pdf);
     return arguments;
 }
 
@@ -103,6 +111,27 @@ QString overviewText(const QList<qm::stats::TStatisticsRow>& rows, const TCapaci
         arguments.sizing ? qm::stats::sizingCsv(qm::stats::programSizing(rows, capacities))
                          : qm::stats::periodPeaksCsv(qm::stats::periodPeaks(rows, arguments.period));
     return qm::stats::csvLines(table, QStringLiteral("\n"));
+}
+
+// The report's selection lines, as the window writes them after "Uppdatera" or on a file.
+QStringList reportSelection(const qmtool::StatisticsInput& input)
+{
+    if (!input.readFile.isEmpty())
+        return qm::app::customerFileSelection(input.readFile);
+    const qm::stats::TStatisticsRequest& request = input.request;
+    return qm::app::databaseSelection(QFileInfo(request.dataLink).fileName(), request.programs,
+                                      request.firstDay, request.lastDay, request.minimum);
+}
+
+void writeReport(const TQMVirtualTable& table, const TCapacities& capacities,
+                 const OverviewArguments& arguments)
+{
+    try {
+        qm::app::writeOverviewReport(arguments.pdfFile, table,
+                                     {reportSelection(arguments.input), arguments.period, capacities});
+    } catch (const qm::Error& error) {
+        throw qm::Error(QStringLiteral("cannot write %1: %2").arg(arguments.pdfFile, error.message()));
+    }
 }
 
 } // namespace
@@ -132,6 +161,8 @@ int qmtool::runOverview(const QStringList& args)
         const TCapacities capacities =
             runCapacities(qm::stats::overviewPrograms(rows), arguments.capacityOverrides);
         out << overviewText(rows, capacities, arguments);
+        if (!arguments.pdfFile.isEmpty())
+            writeReport(table, capacities, arguments);
     } catch (const qm::Error& error) {
         // An empty message: the connection set-up has already said why.
         if (!error.message().isEmpty())

@@ -1,10 +1,11 @@
 // qmtool: the tool's subsystems on the command line, for scripts and for the vendor.
 #include "Commands.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QTextStream>
 #include <algorithm>
 #include <exception>
+#include <memory>
 
 namespace {
 
@@ -47,11 +48,22 @@ int runGuarded(const Command& command, const QStringList& args)
     return qmtool::Failure;
 }
 
+// The overview's report draws its chart with the widget toolkit, off screen: qmtool shows
+// no window and needs no display.
+std::unique_ptr<QCoreApplication> makeApplication(int& argc, char** argv)
+{
+    if (argc > 1 && qstrcmp(argv[1], "overview") == 0) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        return std::make_unique<QApplication>(argc, argv);
+    }
+    return std::make_unique<QCoreApplication>(argc, argv);
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
 {
-    QCoreApplication application(argc, argv);
+    const std::unique_ptr<QCoreApplication> application = makeApplication(argc, argv);
     QStringList args = QCoreApplication::arguments().mid(1);
     QTextStream out(stdout);
     QTextStream err(stderr);

@@ -1,0 +1,276 @@
+#include "app/OverviewReport.h"
+
+#include "app/OverviewTexts.h"
+#include "app/StatisticsChart.h"
+#include "platform/Error.h"
+
+#include <QChart>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QFileInfo>
+#include <QGraphicsLayout>
+#include <QGraphicsScene>
+#include <QImage>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QSaveFile>
+#include <functional>
+
+namespace qm::app {
+
+namespace {
+
+constexpr int pdfResolution = 300;
+constexpr int reportPages = 2;
+constexpr qreal pageMarginMm = 15;
+// The chart is laid out at a screen-like size, so its fonts and lines keep their
+// proportions, and then scaled into its place.
+const QSizeF chartLayoutSize(760, 350);
+const QSize chartPictureSize(1200, 600);
+constexpr qreal chartShareOfPage = 0.36;
+constexpr qreal rowSpacing = 1.45;
+constexpr int headerLines = 2;
+
+QFont reportFont(qreal points, bool bold = false)
+{
+    QFont font(QStringLiteral("Sans Serif"));
+    font.setStyleHint(QFont::SansSerif);
+    font.setPointSizeF(points);
+    font.setBold(bold);
+    return font;
+}
+
+// Writes through a save file, so an existing file is replaced only by a complete one.
+void writeWhole(const QString& path, const std::function<void(QSaveFile&)>& write)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        throw qm::Error(file.errorString());
+    write(file);
+    if (!file.commit())
+        throw qm::Error(file.errorString());
+}
+
+struct TTable
+{
+    QStringList titles;
+    QList<QStringList> rows;
+    QList<qreal> widths; // shares of the page width
+};
+
+// Lays the report out from the top of its pages down.
+class TReportWriter
+{
+public:
+    explicit TReportWriter(QIODevice& device) : m_writer(&device)
+    {
+        m_writer.setResolution(pdfResolution);
+        m_writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
+                                           QMarginsF(pageMarginMm, pageMarginMm, pageMarginMm, pageMarginMm),
+                                           QPageLayout::Millimeter));
+        m_writer.setTitle(QStringLiteral("Licensöversikt"));
+        m_painter.begin(&m_writer);
+        m_page = QRectF(QPointF(), m_writer.pageLayout().paintRectPixels(pdfResolution).size());
+    }
+
+    void text(const QString& line, const QFont& font)
+    {
+        m_painter.setFont(font);
+        const qreal height = m_painter.fontMetrics().height() * rowSpacing;
+        m_painter.drawText(QRectF(0, m_y, m_page.width(), height), Qt::AlignLeft | Qt::AlignVCenter, line);
+        m_y += height;
+    }
+
+    void gap() { m_y += rowHeight(); }
+
+    void chart(const TVirtualTable& table, const stats::TCapacities& capacities)
+    {
+        const QRectF target(0, m_y, m_page.width(), m_page.height() * chartShareOfPage);
+        paintStatisticsChart(m_painter, target, table, capacities);
+        m_y = target.bottom();
+    }
+
+    // How many rows of a table fit below a heading from here to the end of the last page.
+    int rowsThatFit() const
+    {
+        const qreal firstPage = m_page.height() - m_y - 2 * rowHeight() - headerHeight();
+        const qreal laterPage = m_page.height() - headerHeight();
+        return std::max(0, int(firstPage / rowHeight())) +
+               (reportPages - m_pageNumber) * int(laterPage / rowHeight());
+    }
+
+    // The table, going on to the next page with its titles again where it must.
+    void table(const TTable& table)
+    {
+        titles(table);
+        for (const QStringList& row : table.rows) {
+            if (m_y + rowHeight() > m_page.height()) {
+                if (m_pageNumber == reportPages)
+                    return;
+                newPage();
+                titles(table);
+            }
+            cells(table, row, Qt::AlignLeft | Qt::AlignVCenter);
+            m_y += rowHeight();
+        }
+    }
+
+private:
+    qreal rowHeight() const { return QFontMetricsF(reportFont(8), &m_writer).height() * rowSpacing; }
+    qreal headerHeight() const { return rowHeight() * headerLines; }
+
+    void newPage()
+    {
+        m_writer.newPage();
+        ++m_pageNumber;
+        m_y = 0;
+    }
+
+    void titles(const TTable& table)
+    {
+        m_painter.setFont(reportFont(8, true));
+        const qreal height = headerHeight();
+        cells(table, table.titles, Qt::AlignLeft | Qt::AlignBottom | Qt::TextWordWrap, height);
+        m_y += height;
+        m_painter.drawLine(QPointF(0, m_y), QPointF(m_page.width(), m_y));
+        m_painter.setFont(reportFont(8));
+    }
+
+    void cells(const TTable& table, const QStringList& texts, int flags, qreal height = 0)
+    {
+        if (height == 0)
+            height = rowHeight();
+        qreal total = 0;
+        for (const qreal width : table.widths)
+            total += width;
+        qreal x = 0;
+        for (int column = 0; column < texts.size(); ++column) {
+            const qreal width = m_page.width() * table.widths.value(column) / total;
+            m_painter.drawText(QRectF(x, m_y, width * 0.95, height), flags, texts[column]);
+            x += width;
+        }
+    }
+
+    QPdfWriter m_writer;
+    QPainter m_painter;
+    QRectF m_page;
+    qreal m_y = 0;
+    int m_pageNumber = 1;
+};
+
+TTable sizingTable(const QList<stats::TStatisticsRow>& rows, const stats::TCapacities& capacities)
+{
+    TTable table{sizingTitles(), {}, {3, 1, 1, 1.3, 1.3, 1.1, 1.1, 1.6, 1.6}};
+    for (const auto& sizing : stats::programSizing(rows, capacities))
+        table.rows.append(sizingCells(sizing));
+    return table;
+}
+
+TTable periodTable(const QList<stats::TStatisticsRow>& rows, stats::TPeriod period)
+{
+    TTable table{periodPeakTitles(), {}, {3, 2, 1, 1}};
+    for (const auto& peak : stats::periodPeaks(rows, period))
+        table.rows.append(periodPeakCells(peak));
+    return table;
+}
+
+// The chosen period, or the first coarser one whose table fits.
+stats::TPeriod fittingPeriod(const QList<stats::TStatisticsRow>& rows, stats::TPeriod chosen, int rowsThatFit)
+{
+    stats::TPeriod period = chosen;
+    while (period != stats::TPeriod::Year && periodTable(rows, period).rows.size() > rowsThatFit)
+        period = stats::TPeriod(int(period) + 1);
+    return period;
+}
+
+} // namespace
+
+QStringList databaseSelection(const QString& dataProvider, const QStringList& programs, const QDate& firstDay,
+                              const QDate& lastDay, int minimum)
+{
+    // No day given (the command line's default) means the first or last sample's day.
+    const auto day = [](const QDate& date) {
+        return date.isValid() ? date.toString(QStringLiteral("yyyy-MM-dd")) : QStringLiteral("alla");
+    };
+    return {QStringLiteral("Dataprovider: %1").arg(dataProvider),
+            QStringLiteral("Program: %1")
+                .arg(programs.isEmpty() ? QStringLiteral("alla") : programs.join(QStringLiteral(", "))),
+            QStringLiteral("Datum från och med: %1").arg(day(firstDay)),
+            QStringLiteral("Datum till och med: %1").arg(day(lastDay)),
+            QStringLiteral("Lägsta antal användare som visas: %1").arg(minimum)};
+}
+
+QStringList customerFileSelection(const QString& path)
+{
+    return {QStringLiteral("Datafil från kund: %1").arg(QFileInfo(path).fileName())};
+}
+
+void paintStatisticsChart(QPainter& painter, const QRectF& target, const TVirtualTable& table,
+                          const stats::TCapacities& capacities)
+{
+    TStatisticsChart statistics(table);
+    QGraphicsScene scene;
+    QChart* chart = statistics.chart();
+    scene.addItem(chart);
+    chart->setBackgroundRoundness(0);
+    chart->resize(chartLayoutSize);
+    statistics.SetCapacities(capacities);
+    statistics.Rebuild();
+    // The chart lays itself out on posted events; a picture taken now must see them done.
+    QCoreApplication::sendPostedEvents();
+    chart->layout()->activate();
+    scene.render(&painter, target, QRectF(QPointF(), chartLayoutSize), Qt::IgnoreAspectRatio);
+}
+
+void writeChartFile(const QString& path, const TVirtualTable& table, const stats::TCapacities& capacities)
+{
+    writeWhole(path, [&](QSaveFile& file) {
+        if (QFileInfo(path).suffix().compare(QLatin1String("pdf"), Qt::CaseInsensitive) == 0) {
+            QPdfWriter writer(&file);
+            writer.setResolution(pdfResolution);
+            writer.setPageLayout(QPageLayout(
+                QPageSize(QPageSize::A4), QPageLayout::Landscape,
+                QMarginsF(pageMarginMm, pageMarginMm, pageMarginMm, pageMarginMm), QPageLayout::Millimeter));
+            QPainter painter(&writer);
+            paintStatisticsChart(painter, writer.pageLayout().paintRectPixels(pdfResolution), table,
+                                 capacities);
+            return;
+        }
+        QImage picture(chartPictureSize, QImage::Format_RGB32);
+        picture.fill(Qt::white);
+        {
+            QPainter painter(&picture);
+            painter.setRenderHint(QPainter::Antialiasing);
+            paintStatisticsChart(painter, QRectF(QPointF(), chartPictureSize), table, capacities);
+        }
+        if (!picture.save(&file, "PNG"))
+            throw qm::Error(file.errorString());
+    });
+}
+
+void writeOverviewReport(const QString& path, const TVirtualTable& table,
+                         const TOverviewReportContent& content)
+{
+    const QList<stats::TStatisticsRow> rows = stats::statisticsRows(table);
+    writeWhole(path, [&](QSaveFile& file) {
+        TReportWriter report(file);
+        report.text(QStringLiteral("Licensöversikt – samtidiga användare"), reportFont(16, true));
+        for (const QString& line : content.selection)
+            report.text(line, reportFont(9));
+        report.text(QStringLiteral("Antal rader: %1    Skriven: %2")
+                        .arg(rows.size())
+                        .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"))),
+                    reportFont(9));
+        report.chart(table, content.capacities);
+        report.gap();
+        report.text(QStringLiteral("Dimensionering"), reportFont(11, true));
+        report.table(sizingTable(rows, content.capacities));
+        report.gap();
+        const stats::TPeriod period = fittingPeriod(rows, content.period, report.rowsThatFit());
+        report.text(QStringLiteral("Högsta antal per period: %1").arg(periodLabel(period)),
+                    reportFont(11, true));
+        report.table(periodTable(rows, period));
+    });
+}
+
+} // namespace qm::app

@@ -1,0 +1,246 @@
+#include "app/OverviewTab.h"
+
+#include "app/BusyCursor.h"
+#include "app/FileDialogs.h"
+#include "app/OverviewReport.h"
+#include "app/OverviewTexts.h"
+#include "app/StatisticsChart.h"
+#include "platform/Error.h"
+#include "services/MessageDialogs.h"
+#include "statistics/LicenseCapacity.h"
+#include "statistics/OverviewCsv.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QTableWidget>
+#include <optional>
+
+namespace {
+
+using qm::app::TSizingColumn;
+
+constexpr auto defaultPeriod = qm::stats::TPeriod::Month;
+constexpr int minimumGridHeight = 30;
+const QString csvFilter = QStringLiteral("CSV-filer (*.csv)");
+
+template <class T> T* named(T* object, const char* name)
+{
+    object->setObjectName(QLatin1String(name));
+    return object;
+}
+
+QTableWidget* overviewGrid(const QStringList& titles, const char* name)
+{
+    auto* grid = named(new QTableWidget(0, int(titles.size())), name);
+    grid->setHorizontalHeaderLabels(titles);
+    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    grid->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    grid->verticalHeader()->hide();
+    grid->setMinimumHeight(minimumGridHeight);
+    return grid;
+}
+
+// Texts in the first `textColumns` columns, right-aligned numbers after them.
+void fillRow(QTableWidget& grid, int row, const QStringList& cells, int textColumns)
+{
+    for (int column = 0; column < cells.size(); ++column) {
+        auto* item = new QTableWidgetItem(cells[column]);
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+        if (column >= textColumns)
+            item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        grid.setItem(row, column, item);
+    }
+}
+
+QPushButton* exportButton(const QString& text, const char* name)
+{
+    return named(new QPushButton(text), name);
+}
+
+} // namespace
+
+TOverviewTab::TOverviewTab(const TVirtualTable& table, TStatisticsChart& chart, TSelectionSource selection,
+                           QWidget* parent)
+    : QWidget(parent), m_table(table), m_chart(chart), m_selection(std::move(selection))
+{
+    cbPeriod = named(new QComboBox, "cbPeriod");
+    for (const auto& name : qm::stats::periodNames())
+        cbPeriod->addItem(name.label, int(name.period));
+    cbPeriod->setCurrentIndex(cbPeriod->findData(int(defaultPeriod)));
+    auto* periodLabel = new QLabel(QStringLiteral("Period:"));
+    periodLabel->setBuddy(cbPeriod);
+
+    PeriodGrid = overviewGrid(qm::app::periodPeakTitles(), "PeriodGrid");
+    SizingGrid = overviewGrid(qm::app::sizingTitles(), "SizingGrid");
+    SizingGrid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                                QAbstractItemView::AnyKeyPressed);
+    SizingGrid->horizontalHeaderItem(qm::app::scCapacity)
+        ->setToolTip(QStringLiteral("Antal licenser som ägs; skriv in talet, töm rutan för inget"));
+
+    // Compact, so the tab fits the window's designed size beside the selection.
+    auto* controls = new QHBoxLayout;
+    controls->addWidget(periodLabel);
+    controls->addWidget(cbPeriod);
+    controls->addStretch();
+    controls->addWidget(buildExportStrip());
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(2, 2, 2, 2);
+    layout->setSpacing(2);
+    layout->addLayout(controls);
+    layout->addWidget(new QLabel(QStringLiteral("Dimensionering")));
+    layout->addWidget(SizingGrid, 2);
+    layout->addWidget(new QLabel(QStringLiteral("Högsta antal per period")));
+    layout->addWidget(PeriodGrid, 3);
+
+    connect(cbPeriod, &QComboBox::currentIndexChanged, this, &TOverviewTab::showPeriodTable);
+    connect(SizingGrid, &QTableWidget::itemChanged, this, &TOverviewTab::capacityEdited);
+    connect(&m_table, &TVirtualTable::changed, this, &TOverviewTab::Refresh);
+}
+
+QWidget* TOverviewTab::buildExportStrip()
+{
+    btnSaveCsv = exportButton(QStringLiteral("Spara som CSV..."), "btnSaveCsv");
+    auto* csvMenu = new QMenu(btnSaveCsv);
+    const std::pair<const char*, void (TOverviewTab::*)()> csvChoices[] = {
+        {"Dagliga toppar (datagrid)", &TOverviewTab::saveDailyCsv},
+        {"Högsta antal per period", &TOverviewTab::savePeriodCsv},
+        {"Dimensionering", &TOverviewTab::saveSizingCsv},
+    };
+    for (const auto& [text, save] : csvChoices)
+        connect(csvMenu->addAction(QString::fromUtf8(text)), &QAction::triggered, this, save);
+    btnSaveCsv->setMenu(csvMenu);
+    btnSaveChart = exportButton(QStringLiteral("Spara diagram..."), "btnSaveChart");
+    btnPrintReport = exportButton(QStringLiteral("Skriv ut rapport..."), "btnPrintReport");
+    connect(btnSaveChart, &QPushButton::clicked, this, &TOverviewTab::saveChart);
+    connect(btnPrintReport, &QPushButton::clicked, this, &TOverviewTab::printReport);
+
+    auto* strip = new QWidget;
+    auto* layout = new QHBoxLayout(strip);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(btnSaveCsv);
+    layout->addWidget(btnSaveChart);
+    layout->addWidget(btnPrintReport);
+    layout->addStretch();
+    return strip;
+}
+
+qm::stats::TPeriod TOverviewTab::period() const
+{
+    return qm::stats::TPeriod(cbPeriod->currentData().toInt());
+}
+
+void TOverviewTab::Refresh()
+{
+    m_rows = qm::stats::statisticsRows(m_table);
+    m_capacities = qm::stats::storedCapacities(qm::stats::overviewPrograms(m_rows));
+    showPeriodTable();
+    showSizingTable();
+    m_chart.SetCapacities(m_capacities);
+}
+
+void TOverviewTab::showPeriodTable()
+{
+    const QList<qm::stats::TPeriodPeak> peaks = qm::stats::periodPeaks(m_rows, period());
+    PeriodGrid->setRowCount(int(peaks.size()));
+    for (int row = 0; row < peaks.size(); ++row)
+        fillRow(*PeriodGrid, row, qm::app::periodPeakCells(peaks[row]), 2);
+}
+
+void TOverviewTab::showSizingTable()
+{
+    const QSignalBlocker filling(SizingGrid);
+    const QList<qm::stats::TProgramSizing> sizing = qm::stats::programSizing(m_rows, m_capacities);
+    SizingGrid->setRowCount(int(sizing.size()));
+    for (int row = 0; row < sizing.size(); ++row) {
+        fillRow(*SizingGrid, row, qm::app::sizingCells(sizing[row]), 1);
+        SizingGrid->item(row, qm::app::scProgram)
+            ->setData(Qt::DecorationRole, TStatisticsChart::ProgramColour(row));
+        QTableWidgetItem* capacity = SizingGrid->item(row, qm::app::scCapacity);
+        capacity->setFlags(capacity->flags() | Qt::ItemIsEditable);
+    }
+}
+
+// An emptied cell forgets the program's number; text that is no whole number of at
+// least 1 is not taken, and the cell shows the stored number again.
+void TOverviewTab::capacityEdited(QTableWidgetItem* item)
+{
+    if (item->column() != qm::app::scCapacity)
+        return;
+    const QString program = SizingGrid->item(item->row(), qm::app::scProgram)->text();
+    const QString text = item->text().trimmed();
+    bool whole = false;
+    const int licences = text.toInt(&whole);
+    if (text.isEmpty())
+        qm::stats::storeCapacity(program, std::nullopt);
+    else if (whole && licences >= 1)
+        qm::stats::storeCapacity(program, licences);
+    Refresh();
+}
+
+void TOverviewTab::saveCsv(const QString& fileName, const std::function<void(const QString&)>& write)
+{
+    const QString path = ExecuteSaveDialog(this, {csvFilter, QStringLiteral("csv"), fileName});
+    if (path.isEmpty())
+        return;
+    try {
+        write(path);
+    } catch (const qm::Error& error) {
+        ShowError(QStringLiteral("Det gick inte att spara CSV-filen!\r\r%1: %2").arg(path, error.message()));
+    }
+}
+
+void TOverviewTab::saveDailyCsv()
+{
+    saveCsv(QStringLiteral("dagliga_toppar.csv"),
+            [this](const QString& path) { qm::stats::writeCsvFile(path, qm::stats::dailyRowsCsv(m_rows)); });
+}
+
+void TOverviewTab::savePeriodCsv()
+{
+    saveCsv(QStringLiteral("toppar_per_period.csv"), [this](const QString& path) {
+        qm::stats::writeCsvFile(path, qm::stats::periodPeaksCsv(qm::stats::periodPeaks(m_rows, period())));
+    });
+}
+
+void TOverviewTab::saveSizingCsv()
+{
+    saveCsv(QStringLiteral("dimensionering.csv"), [this](const QString& path) {
+        qm::stats::writeCsvFile(path, qm::stats::sizingCsv(qm::stats::programSizing(m_rows, m_capacities)));
+    });
+}
+
+void TOverviewTab::saveChart()
+{
+    const QString path = ExecuteSaveDialog(this, {QStringLiteral("PNG-bild (*.png);;PDF-dokument (*.pdf)"),
+                                                  QStringLiteral("png"), QStringLiteral("diagram.png")});
+    if (path.isEmpty())
+        return;
+    try {
+        TBusyCursor busy;
+        qm::app::writeChartFile(path, m_table, m_capacities);
+    } catch (const qm::Error& error) {
+        ShowError(QStringLiteral("Det gick inte att spara diagrammet!\r\r%1: %2").arg(path, error.message()));
+    }
+}
+
+void TOverviewTab::printReport()
+{
+    const QString path =
+        ExecuteSaveDialog(this, {QStringLiteral("PDF-dokument (*.pdf)"), QStringLiteral("pdf"),
+                                 QStringLiteral("licensoversikt.pdf")});
+    if (path.isEmpty())
+        return;
+    try {
+        TBusyCursor busy;
+        qm::app::writeOverviewReport(path, m_table, {m_selection(), period(), m_capacities});
+    } catch (const qm::Error& error) {
+        ShowError(QStringLiteral("Det gick inte att skriva rapporten!\r\r%1: %2").arg(path, error.message()));
+    }
+}

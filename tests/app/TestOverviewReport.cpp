@@ -1,0 +1,144 @@
+// The printed overview and the chart picture, read back with poppler's tools as a reader
+// would see them: the first page is not blank, the text holds the programs, the pages
+// are at most two, and a period table too long for them falls back to a coarser period.
+#include "app/OverviewReport.h"
+#include "platform/Error.h"
+#include "statistics/QMVirtualTable.h"
+#include "statistics/StatisticsReport.h"
+#include "statistics/StatisticsTable.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+// Runs a poppler tool to its end and gives its standard output.
+QByteArray poppler(const QString& program, const QStringList& args)
+{
+    QProcess process;
+    process.start(program, args);
+    if (!process.waitForFinished(60000) || process.exitCode() != 0)
+        qFatal("%s failed: %s", qPrintable(program), process.readAllStandardError().constData());
+    return process.readAllStandardOutput();
+}
+
+int pageCount(const QString& pdf)
+{
+    for (const QByteArray& line : poppler(QStringLiteral("pdfinfo"), {pdf}).split('\n')) {
+        if (line.startsWith("Pages:"))
+            return line.mid(6).trimmed().toInt();
+    }
+    return 0;
+}
+
+// The share of the first page's pixels that are not white.
+double inkOnFirstPage(const QString& pdf, const QString& folder)
+{
+    poppler(QStringLiteral("pdftoppm"),
+            {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1"),
+             QStringLiteral("-r"), QStringLiteral("40"), QStringLiteral("-png"),
+             QStringLiteral("-singlefile"), pdf, folder + QStringLiteral("/page")});
+    const QImage page(folder + QStringLiteral("/page.png"));
+    int inked = 0;
+    for (int y = 0; y < page.height(); ++y) {
+        for (int x = 0; x < page.width(); ++x)
+            inked += page.pixelColor(x, y) != QColor(Qt::white);
+    }
+    return page.isNull() ? 0 : double(inked) / (page.width() * page.height());
+}
+
+} // namespace
+
+class TestOverviewReport : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void reportShowsTheOverview();
+    void longPeriodTableFallsBackToACoarserPeriod();
+    void chartFiles();
+    void unwritableFileIsAnError();
+
+private:
+    // `days` days from 2009-01-01 for each program, peaks varying by day.
+    void fill(const QStringList& programs, int days);
+
+    QTemporaryDir m_folder;
+    TQMVirtualTable m_table;
+};
+
+void TestOverviewReport::init()
+{
+    QVERIFY(m_folder.isValid());
+    qm::stats::defineStatisticsTable(m_table);
+}
+
+void TestOverviewReport::fill(const QStringList& programs, int days)
+{
+    qm::stats::emptyStatisticsTable(m_table);
+    for (int p = 0; p < programs.size(); ++p) {
+        for (int day = 0; day < days; ++day)
+            qm::stats::insertStatisticsRow(m_table, {programs[p],
+                                                     QDateTime(QDate(2009, 1, 1).addDays(day), QTime(8, 0)),
+                                                     1 + (day * 7 + p) % 11});
+    }
+}
+
+void TestOverviewReport::reportShowsTheOverview()
+{
+    fill({"ALFA", "BETA SERVER", "GRÖN/3"}, 30);
+    const QString pdf = m_folder.filePath(QStringLiteral("rapport.pdf"));
+    qm::app::writeOverviewReport(pdf, m_table,
+                                 {qm::app::customerFileSelection(QStringLiteral("/tmp/kund.qmz")),
+                                  qm::stats::TPeriod::Week,
+                                  {{"ALFA", 8}}});
+
+    QCOMPARE(pageCount(pdf), 1);
+    QVERIFY(inkOnFirstPage(pdf, m_folder.path()) > 0.01);
+    const QString text = QString::fromUtf8(poppler(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")}));
+    for (const char* expected : {"ALFA", "BETA SERVER", "GRÖN/3", "kund.qmz",
+                                 "Dimensionering", "Högsta antal per period: Vecka", "2009-W01", "Licenser"})
+        QVERIFY2(text.contains(QString::fromUtf8(expected)), expected);
+}
+
+void TestOverviewReport::longPeriodTableFallsBackToACoarserPeriod()
+{
+    // 3 programs × 400 days: neither the days nor the weeks fit on two pages, the months do.
+    fill({"ALFA", "BETA", "GAMMA"}, 400);
+    const QString pdf = m_folder.filePath(QStringLiteral("lang.pdf"));
+    qm::app::writeOverviewReport(pdf, m_table, {{}, qm::stats::TPeriod::Day, {}});
+
+    QVERIFY(pageCount(pdf) <= 2);
+    const QString text = QString::fromUtf8(poppler(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")}));
+    QVERIFY(text.contains(QStringLiteral("Högsta antal per period: Månad")));
+    QVERIFY(text.contains(QStringLiteral("2010-02")));
+}
+
+void TestOverviewReport::chartFiles()
+{
+    fill({"ALFA", "BETA"}, 10);
+    const QString png = m_folder.filePath(QStringLiteral("diagram.png"));
+    qm::app::writeChartFile(png, m_table, {{"BETA", 5}});
+    const QImage picture(png);
+    QVERIFY(!picture.isNull());
+    QVERIFY(picture.width() > picture.height());
+
+    const QString pdf = m_folder.filePath(QStringLiteral("diagram.PDF"));
+    qm::app::writeChartFile(pdf, m_table, {});
+    QCOMPARE(pageCount(pdf), 1);
+    QVERIFY(inkOnFirstPage(pdf, m_folder.path()) > 0.01);
+}
+
+void TestOverviewReport::unwritableFileIsAnError()
+{
+    fill({"ALFA"}, 2);
+    const QString missingFolder = m_folder.filePath(QStringLiteral("saknas/rapport.pdf"));
+    QVERIFY_THROWS_EXCEPTION(qm::Error, qm::app::writeOverviewReport(missingFolder, m_table, {}));
+}
+
+QTEST_MAIN(TestOverviewReport)
+#include "TestOverviewReport.moc"
