@@ -68,6 +68,11 @@ QChar firstSeparator(const QString& format, QChar fallback)
     return firstInPattern(format, fallback, [](QChar c) { return !c.isLetter() && !c.isSpace(); });
 }
 
+bool isAsciiDigit(QChar c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
 class Scanner
 {
 public:
@@ -119,7 +124,6 @@ public:
     }
 
 private:
-    static bool isAsciiDigit(QChar c) { return c >= u'0' && c <= u'9'; }
     void skipBlanks()
     {
         while (m_pos < m_text.size() && m_text[m_pos].isSpace())
@@ -139,7 +143,214 @@ int fullYear(Scanner::Number year)
     return year.value < 50 ? 2000 + year.value : 1900 + year.value;
 }
 
+bool isPatternLetter(QChar c)
+{
+    return QStringView(u"dMyHhmsAa").contains(c);
+}
+
+// A field of `count` pattern letters as its writer writes it: one letter gives the number
+// without leading zeros, two or four letters exactly that many digits.
+std::optional<int> strictNumber(QStringView text, qsizetype& pos, int count)
+{
+    const int most = count == 1 ? 2 : count;
+    qsizetype end = pos;
+    while (end < text.size() && end - pos < most && isAsciiDigit(text[end]))
+        ++end;
+    const qsizetype digits = end - pos;
+    const bool fits = count == 1 ? digits >= 1 && (digits == 1 || text[pos] != u'0') : digits == count;
+    if (!fits || (end < text.size() && isAsciiDigit(text[end])))
+        return std::nullopt;
+    int value = 0;
+    for (; pos < end; ++pos)
+        value = value * 10 + (text[pos].unicode() - u'0');
+    return value;
+}
+
+bool takeWord(QStringView text, qsizetype& pos, QStringView word)
+{
+    if (word.isEmpty() || !text.mid(pos).startsWith(word, Qt::CaseInsensitive))
+        return false;
+    pos += word.size();
+    return true;
+}
+
+bool takeBlanks(QStringView text, qsizetype& pos)
+{
+    const qsizetype start = pos;
+    while (pos < text.size() && text[pos].isSpace())
+        ++pos;
+    return pos > start;
+}
+
+bool isTimeSeparator(QChar c)
+{
+    return c == u':' || c == u'.';
+}
+
+// Literal text of a pattern: a blank takes any run of blanks, and in a time ":" and "."
+// stand for each other.
+bool takeLiteral(QStringView text, qsizetype& pos, QStringView literal, bool inTime)
+{
+    for (const QChar c : literal) {
+        if (c.isSpace()) {
+            if (!takeBlanks(text, pos))
+                return false;
+            continue;
+        }
+        if (pos == text.size())
+            return false;
+        const QChar found = text[pos++];
+        if (found != c && !(inTime && isTimeSeparator(c) && isTimeSeparator(found)))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
+
+struct DateTimeForm::Fields
+{
+    int year = 0, month = 0, day = 0;
+    int hour = 0, minute = 0, second = 0;
+    bool twelveHour = false, pm = false;
+};
+
+DateTimeForm::DateTimeForm(const QString& datePattern, const QString& timePattern, const QString& amText,
+                           const QString& pmText)
+    : m_date(tokens(datePattern)), m_time(tokens(timePattern)), m_amText(amText), m_pmText(pmText)
+{
+    // The same time without its seconds: the seconds field and the separator before it go.
+    for (const Token& token : m_time) {
+        if (token.letter == u's' && !m_timeWithoutSeconds.isEmpty() &&
+            m_timeWithoutSeconds.last().letter.isNull())
+            m_timeWithoutSeconds.removeLast();
+        else if (token.letter != u's')
+            m_timeWithoutSeconds.append(token);
+    }
+}
+
+QList<DateTimeForm::Token> DateTimeForm::tokens(const QString& pattern)
+{
+    QList<Token> result;
+    const auto addLiteral = [&result](QChar c) {
+        if (result.isEmpty() || !result.last().letter.isNull())
+            result.append(Token{});
+        result.last().literal += c;
+    };
+    bool quoted = false;
+    for (qsizetype i = 0; i < pattern.size(); ++i) {
+        const QChar c = pattern[i];
+        if (c == u'\'') {
+            if (i + 1 < pattern.size() && pattern[i + 1] == u'\'')
+                addLiteral(pattern[++i]);
+            else
+                quoted = !quoted;
+        } else if (quoted || !isPatternLetter(c)) {
+            addLiteral(c);
+        } else if (c == u'A' || c == u'a') {
+            // "AP", "ap", "A" and "a" all stand for the AM/PM marker.
+            if (i + 1 < pattern.size() && (pattern[i + 1] == u'P' || pattern[i + 1] == u'p'))
+                ++i;
+            result.append(Token{u'A', 1, {}});
+        } else if (!result.isEmpty() && result.last().letter == c) {
+            ++result.last().count;
+        } else {
+            result.append(Token{c, 1, {}});
+        }
+    }
+    return result;
+}
+
+bool DateTimeForm::readTokens(QStringView text, qsizetype& pos, const QList<Token>& tokens, bool inTime,
+                              Fields& fields) const
+{
+    for (const Token& token : tokens) {
+        if (token.letter.isNull()) {
+            if (!takeLiteral(text, pos, token.literal, inTime))
+                return false;
+            continue;
+        }
+        if (token.letter == u'A') {
+            fields.twelveHour = true;
+            fields.pm = takeWord(text, pos, m_pmText) || takeWord(text, pos, u"PM");
+            if (!fields.pm && !takeWord(text, pos, m_amText) && !takeWord(text, pos, u"AM"))
+                return false;
+            continue;
+        }
+        // A year has two digits or four.
+        const int digits = token.letter == u'y' ? (token.count == 2 ? 2 : 4) : token.count;
+        const auto number = strictNumber(text, pos, digits);
+        if (!number)
+            return false;
+        switch (token.letter.unicode()) {
+        case u'y':
+            fields.year = token.count == 2 ? fullYear({*number, 2}) : *number;
+            break;
+        case u'M':
+            fields.month = *number;
+            break;
+        case u'd':
+            fields.day = *number;
+            break;
+        case u'H':
+        case u'h':
+            fields.hour = *number;
+            break;
+        case u'm':
+            fields.minute = *number;
+            break;
+        case u's':
+            fields.second = *number;
+            break;
+        }
+    }
+    return true;
+}
+
+bool DateTimeForm::readTime(QStringView text, qsizetype pos, const QList<Token>& tokens, Fields& fields) const
+{
+    fields.hour = fields.minute = fields.second = 0;
+    fields.twelveHour = fields.pm = false;
+    return readTokens(text, pos, tokens, true, fields) && pos == text.size();
+}
+
+std::optional<QDateTime> DateTimeForm::read(QStringView text) const
+{
+    Fields fields;
+    qsizetype pos = 0;
+    if (!readTokens(text, pos, m_date, false, fields))
+        return std::nullopt;
+    const QDate date(fields.year, fields.month, fields.day);
+    if (!date.isValid() || date.year() < 1)
+        return std::nullopt;
+    if (pos == text.size())
+        return naiveDateTime(date);
+    if (!takeBlanks(text, pos) ||
+        !(readTime(text, pos, m_time, fields) || readTime(text, pos, m_timeWithoutSeconds, fields)))
+        return std::nullopt;
+    if (fields.twelveHour && (fields.hour < 1 || fields.hour > 12))
+        return std::nullopt;
+    const int hour = fields.twelveHour ? fields.hour % 12 + (fields.pm ? 12 : 0) : fields.hour;
+    const QTime time(hour, fields.minute, fields.second);
+    if (!time.isValid())
+        return std::nullopt;
+    return naiveDateTime(date, time);
+}
+
+const QList<DateTimeForm>& windowsDateTimeForms()
+{
+    static const QList<DateTimeForm> forms{
+        {QStringLiteral("yyyy-MM-dd"), QStringLiteral("HH:mm:ss")}, // Swedish; ISO
+        {QStringLiteral("dd.MM.yyyy"), QStringLiteral("HH:mm:ss")}, // Norwegian, German, newer Danish
+        {QStringLiteral("dd-MM-yyyy"), QStringLiteral("HH:mm:ss")}, // Danish
+        {QStringLiteral("d.M.yyyy"), QStringLiteral("H.mm.ss")},    // Finnish
+        {QStringLiteral("dd/MM/yyyy"), QStringLiteral("HH:mm:ss")}, // English (UK), French
+        {QStringLiteral("d-M-yyyy"), QStringLiteral("HH:mm:ss")},   // Dutch
+        {QStringLiteral("M/d/yyyy"), QStringLiteral("h:mm:ss AP"), QStringLiteral("AM"),
+         QStringLiteral("PM")}, // English (US)
+    };
+    return forms;
+}
 
 QDateTime naiveDateTime(QDate date, QTime time)
 {
@@ -216,6 +427,11 @@ std::optional<QDateTime> RegionalSettings::textToDateTime(QStringView text) cons
     if (!time.isValid() || !scan.atEnd())
         return std::nullopt;
     return naiveDateTime(date, time);
+}
+
+DateTimeForm RegionalSettings::writtenForm() const
+{
+    return DateTimeForm(m_shortDate, m_longTime, m_locale.amText(), m_locale.pmText());
 }
 
 } // namespace qm::platform

@@ -17,6 +17,46 @@ namespace qm::platform {
 // A date and time of day with no zone: the form in which date-times are stored and compared.
 QDateTime naiveDateTime(QDate date, QTime time = QTime(0, 0));
 
+// One written form of date-times: a date pattern and a time pattern in Qt's notation
+// (d, dd, M, MM, yy, yyyy, H, HH, h, hh, m, mm, s, ss, AP), read strictly: every field
+// with just the digits the pattern writes ("d" takes 5 and 15, never 05; "dd" takes 05),
+// a 12-hour time only with its AM/PM marker. So forms that differ only in leading zeros or
+// the marker tell files apart. A text is the date alone (midnight) or the date, a blank
+// and the time; the seconds may be missing, and "." and ":" both separate time fields.
+class DateTimeForm
+{
+public:
+    DateTimeForm(const QString& datePattern, const QString& timePattern, const QString& amText = {},
+                 const QString& pmText = {});
+
+    std::optional<QDateTime> read(QStringView text) const;
+
+private:
+    struct Token
+    {
+        QChar letter; // a pattern letter ('A' for the AM/PM marker), or QChar() for literal text
+        int count = 0;
+        QString literal;
+    };
+    struct Fields;
+
+    static QList<Token> tokens(const QString& pattern);
+    bool readTokens(QStringView text, qsizetype& pos, const QList<Token>& tokens, bool inTime,
+                    Fields& fields) const;
+    bool readTime(QStringView text, qsizetype pos, const QList<Token>& tokens, Fields& fields) const;
+
+    QList<Token> m_date;
+    QList<Token> m_time;
+    QList<Token> m_timeWithoutSeconds;
+    QString m_amText;
+    QString m_pmText;
+};
+
+// The short date and long time forms that Windows systems write by default for the
+// languages the tool's users and their vendors meet, day-month forms before the one
+// month-day form, so that where both fit a file the day-month reading wins.
+const QList<DateTimeForm>& windowsDateTimeForms();
+
 class RegionalSettings
 {
 public:
@@ -33,6 +73,9 @@ public:
     // followed by a time (hours and minutes, optional seconds, optional AM/PM marker).
     // Blanks around the parts are allowed; anything else makes the text "not a date".
     std::optional<QDateTime> textToDateTime(QStringView text) const;
+
+    // The form this system writes, read strictly (the lenient reader is textToDateTime).
+    DateTimeForm writtenForm() const;
 
 private:
     enum class DateOrder

@@ -25,9 +25,10 @@ if [ -n "$missing" ]; then
     # shellcheck disable=SC2086
     $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $missing
 fi
-# The tests run under Swedish, English and German regional settings.
+# The tests run under Swedish, English and German regional settings, and write data files
+# under those of the other languages the tool's users and vendors meet.
 need_locales=""
-for l in sv_SE en_US de_DE; do
+for l in sv_SE en_US de_DE nb_NO da_DK fi_FI en_GB fr_FR nl_NL; do
     locale -a 2>/dev/null | grep -qi "^$l\.utf-\?8$" || need_locales="$need_locales $l"
 done
 if [ -n "$need_locales" ]; then

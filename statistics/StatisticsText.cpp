@@ -8,6 +8,7 @@
 #include <QScopeGuard>
 #include <QStringDecoder>
 #include <algorithm>
+#include <functional>
 
 namespace qm::stats {
 
@@ -65,12 +66,76 @@ int digitValue(QChar c)
     return lower >= u'a' && lower <= u'f' ? lower - u'a' + 10 : -1;
 }
 
-TStatisticsGroup parseLine(QStringView line, const qm::platform::RegionalSettings& regional)
+using DateReader = std::function<std::optional<QDateTime>(QStringView)>;
+
+// The readers a file's dates are tried with, first choice first: the strict form of the
+// reader's own regional settings, the Windows forms of the languages met in practice, and
+// last the reader's lenient form, which also takes hand-edited dates.
+QList<DateReader> dateReaders(const qm::platform::RegionalSettings& regional)
 {
-    const auto datum = regional.textToDateTime(statisticsField(line, 1));
-    return TStatisticsGroup{statisticsField(line, 0).toString(),
-                            datum.value_or(qm::platform::naiveDateTime(qm::datetime::epochDate())),
-                            parseStatisticsInteger(statisticsField(line, 2)).value_or(0)};
+    QList<DateReader> readers;
+    readers << [own = regional.writtenForm()](QStringView text) {
+        return own.read(text);
+    };
+    for (const qm::platform::DateTimeForm& form : qm::platform::windowsDateTimeForms())
+        readers << [&form](QStringView text) {
+            return form.read(text);
+        };
+    readers << [&regional](QStringView text) {
+        return regional.textToDateTime(text);
+    };
+    return readers;
+}
+
+QDateTime defaultDatum()
+{
+    return qm::platform::naiveDateTime(qm::datetime::epochDate());
+}
+
+// Every date read with `read`, an empty field as the default; nothing as soon as one does
+// not convert.
+std::optional<QList<QDateTime>> readEveryDate(const QList<QStringView>& dates, const DateReader& read)
+{
+    QList<QDateTime> values;
+    values.reserve(dates.size());
+    for (const QStringView date : dates) {
+        const auto value = date.isEmpty() ? defaultDatum() : read(date);
+        if (!value)
+            return std::nullopt;
+        values.append(*value);
+    }
+    return values;
+}
+
+qsizetype convertibleDates(const QList<QStringView>& dates, const DateReader& read)
+{
+    return std::count_if(dates.begin(), dates.end(),
+                         [&](QStringView date) { return read(date).has_value(); });
+}
+
+// A file's dates read in the form its writer used: the first form under which every date
+// converts. Where none does (a damaged or hand-edited file), the form that reads the most,
+// and the dates it cannot read take the default.
+QList<QDateTime> readDates(const QList<QStringView>& dates, const qm::platform::RegionalSettings& regional)
+{
+    const QList<DateReader> readers = dateReaders(regional);
+    for (const DateReader& read : readers) {
+        if (auto values = readEveryDate(dates, read))
+            return *values;
+    }
+    const DateReader* best = &readers.first();
+    qsizetype bestCount = convertibleDates(dates, *best);
+    for (const DateReader& read : readers) {
+        if (const qsizetype count = convertibleDates(dates, read); count > bestCount) {
+            best = &read;
+            bestCount = count;
+        }
+    }
+    QList<QDateTime> values;
+    values.reserve(dates.size());
+    for (const QStringView date : dates)
+        values.append((*best)(date).value_or(defaultDatum()));
+    return values;
 }
 
 } // namespace
@@ -170,9 +235,19 @@ std::optional<int> parseStatisticsInteger(QStringView text)
 QList<TStatisticsGroup> parseStatisticsText(QByteArrayView bytes, const TStatisticsTextFormat& format)
 {
     const QString text = decodeStatisticsText(bytes, format.codePage);
+    QList<QStringView> lines;
+    lines.reserve(checkedLineCount(text));
+    forEachLine(text, [&](QStringView line) { lines.append(line); });
+    QList<QStringView> dates;
+    dates.reserve(lines.size());
+    for (const QStringView line : lines)
+        dates.append(statisticsField(line, 1));
+    const QList<QDateTime> stamps = readDates(dates, format.regional);
     QList<TStatisticsGroup> rows;
-    rows.reserve(checkedLineCount(text));
-    forEachLine(text, [&](QStringView line) { rows.append(parseLine(line, format.regional)); });
+    rows.reserve(lines.size());
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        rows.append({statisticsField(lines[i], 0).toString(), stamps[i],
+                     parseStatisticsInteger(statisticsField(lines[i], 2)).value_or(0)});
     return rows;
 }
 

@@ -46,8 +46,11 @@ QByteArray statisticsTextOf(const TVirtualTable& table,
                             const QByteArray& codePage = qm::platform::ansiCodePageName());
 
 // The rows of a text in file order (the reverse of the order the table ends up in).
-// Unreadable fields take their defaults; throws qm::Error with the reason when the text
-// is beyond the limits above or cannot be decoded.
+// Dates are read in the form the file's writer used, whatever its regional settings: the
+// reader's own form first, then the Windows forms of windowsDateTimeForms(), the first
+// under which every date converts (so where day-month and month-day forms both fit, the
+// reader's own wins, then day-month). Unreadable fields take their defaults; throws
+// qm::Error with the reason when the text is beyond the limits above or cannot be decoded.
 QList<TStatisticsGroup>
 parseStatisticsText(QByteArrayView bytes,
                     const TStatisticsTextFormat& format = TStatisticsTextFormat::forLocale());

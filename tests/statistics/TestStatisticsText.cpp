@@ -1,10 +1,11 @@
 // The statistics text must match, byte for byte, what a Windows system of the same
-// language writes, and its reader must take every line it is given without failing. The
+// language writes, and its reader must take every line it is given without failing and
+// read each file's dates in the form its writer used. The
 // writer follows the system's regional settings, so this test runs under the Swedish,
 // English and German locales; each run checks the rows of its own locale.
+#include "platform/AnsiCodePage.h"
 #include "statistics/DateTimeValue.h"
 #include "statistics/StatisticsText.h"
-#include "platform/AnsiCodePage.h"
 
 #include <QTest>
 
@@ -175,8 +176,8 @@ private Q_SLOTS:
         QTest::newRow("numbers without leading zeros")
             << "P¤2009-3-6 7:05:09¤1¤" << TStatisticsGroup{"P", at(2009, 3, 6, 7, 5, 9), 1};
         QTest::newRow("two-digit year") << "P¤09-03-26¤1¤" << TStatisticsGroup{"P", at(2009, 3, 26), 1};
-        QTest::newRow("German date") << "P¤26.03.2009 10:23:45¤7¤" << TStatisticsGroup{"P", dayZero, 7};
-        QTest::newRow("English date") << "P¤3/26/2009 10:23:45 AM¤7¤" << TStatisticsGroup{"P", dayZero, 7};
+        QTest::newRow("German date") << "P¤26.03.2009 10:23:45¤7¤" << TStatisticsGroup{"P", moment, 7};
+        QTest::newRow("English date") << "P¤3/26/2009 10:23:45 AM¤7¤" << TStatisticsGroup{"P", moment, 7};
         QTest::newRow("no such day") << "P¤2009-02-30¤7¤" << TStatisticsGroup{"P", dayZero, 7};
         QTest::newRow("no such hour") << "P¤2009-03-26 24:00:00¤7¤" << TStatisticsGroup{"P", dayZero, 7};
         QTest::newRow("words after the time")
@@ -199,15 +200,6 @@ private Q_SLOTS:
         QTest::addColumn<QString>("locale");
         QTest::addColumn<QString>("date");
         QTest::addColumn<QDateTime>("datum");
-        QTest::newRow("Swedish file read in English") << "en_US"
-                                                      << "2009-03-26" << dayZero;
-        QTest::newRow("Swedish file read in German") << "de_DE"
-                                                     << "2009-03-26 10:23:45" << dayZero;
-        QTest::newRow("German file read in Swedish") << "sv_SE"
-                                                     << "26.03.2009" << dayZero;
-        QTest::newRow("British file read in English: day and month exchanged")
-            << "en_US"
-            << "05/03/2009 14:00:00" << at(2009, 5, 3, 14);
         QTest::newRow("English twelve o'clock at night") << "en_US"
                                                          << "3/26/2009 12:30:00 AM" << at(2009, 3, 26, 0, 30);
         QTest::newRow("English noon") << "en_US"
@@ -238,6 +230,54 @@ private Q_SLOTS:
             format);
         QCOMPARE(rows.size(), 1);
         QCOMPARE(rows[0].stamp, datum);
+    }
+
+    void readsEachFileInTheFormItsWriterUsed_data()
+    {
+        QTest::addColumn<QString>("locale"); // the reader's
+        QTest::addColumn<QStringList>("dates");
+        QTest::addColumn<QStringList>("datums");
+        QTest::newRow("US file read in Swedish")
+            << "sv_SE" << QStringList{"3/4/2024 10:23:45 AM", "3/14/2024", "12/1/2024 12:05:00 PM"}
+            << QStringList{"2024-03-04 10:23:45", "2024-03-14 00:00:00", "2024-12-01 12:05:00"};
+        QTest::newRow("German file read in US English")
+            << "en_US" << QStringList{"04.03.2024 22:05:00", "14.03.2024"}
+            << QStringList{"2024-03-04 22:05:00", "2024-03-14 00:00:00"};
+        QTest::newRow("British file read in US English, days up to 12")
+            << "en_US" << QStringList{"04/03/2024 14:00:00", "12/11/2024"}
+            << QStringList{"2024-03-04 14:00:00", "2024-11-12 00:00:00"};
+        QTest::newRow("Finnish file read in German, seconds left out")
+            << "de_DE" << QStringList{"4.3.2024 9.05", "14.3.2024 10.00.30"}
+            << QStringList{"2024-03-04 09:05:00", "2024-03-14 10:00:30"};
+        QTest::newRow("Swedish file read in German")
+            << "de_DE" << QStringList{"2024-03-04 09:05:00"} << QStringList{"2024-03-04 09:05:00"};
+        // Dates that both a day-month and a month-day form read: the reader's own form
+        // decides, and where it fits neither, day-month.
+        QTest::newRow("both fit, the reader's own form wins")
+            << "en_US" << QStringList{"10/11/2024", "12/10/2024"}
+            << QStringList{"2024-10-11 00:00:00", "2024-12-10 00:00:00"};
+        QTest::newRow("both fit, else day-month")
+            << "sv_SE" << QStringList{"10/11/2024", "12/10/2024"}
+            << QStringList{"2024-11-10 00:00:00", "2024-10-12 00:00:00"};
+        QTest::newRow("one date no form reads keeps the default")
+            << "sv_SE" << QStringList{"04.03.2024", "4 mars", "14.03.2024"}
+            << QStringList{"2024-03-04 00:00:00", "1899-12-30 00:00:00", "2024-03-14 00:00:00"};
+    }
+
+    void readsEachFileInTheFormItsWriterUsed()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QStringList, dates);
+        QFETCH(QStringList, datums);
+        const auto format = TStatisticsTextFormat::forLocale(QLocale(locale));
+        QString text;
+        for (const QString& date : dates)
+            text += QStringLiteral("P¤") + date + QStringLiteral("¤1¤\r\n");
+        QStringList read;
+        for (const TStatisticsGroup& row :
+             parseStatisticsText(qm::platform::toAnsi(text, format.codePage), format))
+            read << row.stamp.toString(u"yyyy-MM-dd HH:mm:ss");
+        QCOMPARE(read, datums);
     }
 
     void decodesByByteOrderMarkElseInTheCodePage_data()

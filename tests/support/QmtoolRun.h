@@ -13,9 +13,12 @@ struct QmtoolResult
     QByteArray err;
 };
 
-inline QmtoolResult runQmtool(const QStringList& args, const QByteArray& input = {})
+inline QmtoolResult
+runQmtool(const QStringList& args, const QByteArray& input = {},
+          const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment())
 {
     QProcess process;
+    process.setProcessEnvironment(environment);
     process.start(qEnvironmentVariable("QM_BIN_DIR") + QStringLiteral("/qmtool"), args);
     process.write(input);
     process.closeWriteChannel();

@@ -16,6 +16,14 @@ QList<QByteArray> lines(const QByteArray& text)
     return text.split('\n');
 }
 
+QProcessEnvironment regionalSettings(const QString& locale)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LANG"), locale + QStringLiteral(".UTF-8"));
+    environment.insert(QStringLiteral("LC_ALL"), locale + QStringLiteral(".UTF-8"));
+    return environment;
+}
+
 } // namespace
 
 class TestStatsDataFile : public QObject
@@ -55,6 +63,42 @@ private Q_SLOTS:
         QList<QByteArray> expected = lines(printed.out.chopped(1));
         std::reverse(expected.begin(), expected.end());
         QCOMPARE(lines(read.out.chopped(1)), expected);
+    }
+
+    // A customer's file written under any of these regional settings reads back with its
+    // own dates at a Swedish, US English or German vendor.
+    void filesFromEveryRegionalSetting_data()
+    {
+        QTest::addColumn<QString>("writer");
+        QTest::addColumn<QStringList>("days");
+        for (const char* writer :
+             {"sv_SE", "nb_NO", "da_DK", "fi_FI", "en_US", "en_GB", "de_DE", "fr_FR", "nl_NL"}) {
+            QTest::addRow("%s, a quarter", writer)
+                << writer << QStringList{"--from", "2024-01-01", "--to", "2024-03-31"};
+            QTest::addRow("%s, all days up to 12", writer)
+                << writer << QStringList{"--from", "2024-02-01", "--to", "2024-02-12"};
+        }
+    }
+
+    void filesFromEveryRegionalSetting()
+    {
+        QFETCH(QString, writer);
+        QFETCH(QStringList, days);
+        const QStringList query = QStringList{"stats", "--udl", dataLink()} + days;
+        const QmtoolResult printed = runQmtool(query);
+        QVERIFY2(printed.status == 0 && lines(printed.out).size() > 5, printed.err.constData());
+        QList<QByteArray> expected = lines(printed.out.chopped(1));
+        std::reverse(expected.begin(), expected.end());
+
+        const QString file = path("customer.qmz");
+        const QmtoolResult written =
+            runQmtool(query + QStringList{"--write", file}, {}, regionalSettings(writer));
+        QVERIFY2(written.status == 0, written.err.constData());
+        for (const QString reader : {"sv_SE", "en_US", "de_DE"}) {
+            const QmtoolResult read = runQmtool({"stats", "--read", file}, {}, regionalSettings(reader));
+            QVERIFY2(read.status == 0, read.err.constData());
+            QVERIFY2(lines(read.out.chopped(1)) == expected, qPrintable(reader + u'\n' + read.out));
+        }
     }
 
     void failuresAndMisuse_data()
