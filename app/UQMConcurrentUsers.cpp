@@ -227,10 +227,18 @@ void TfrmQMConcurrentUsersMain::BitBtn4Click()
         ShowWarning(*failure);
 }
 
+// The save dialog presets the same name every time, so an older file of that name is
+// replaced only when the user says so.
+bool mayReplace(const QString& path)
+{
+    return !QFileInfo::exists(path) ||
+           AskQuestion(QStringLiteral("Filen finns redan. Vill du ersätta den?")) == idYes;
+}
+
 void TfrmQMConcurrentUsersMain::BitBtn1Click()
 {
     const QString path = ExecuteSaveDialog(this, StatisticsFileSaveRequest());
-    if (path.isEmpty())
+    if (path.isEmpty() || !mayReplace(path))
         return;
     try {
         qm::archive::TZLBArchive archive;
@@ -294,7 +302,7 @@ void TfrmQMConcurrentUsersMain::buildMail()
     AFQuickMail1 = named(new TAFQuickMail(this), "AFQuickMail1");
     AFQuickMail1->setShowDialog(true);
     AFQuickMail1->setReceiptRequested(false);
-    AFQuickMail1->setErrorPresenter([](const QString& text) { ShowError(text); });
+    AFQuickMail1->setErrorPresenter([](const QString& text) { ShowErrorDialog(text); });
 }
 
 QWidget* TfrmQMConcurrentUsersMain::buildSettingsPage()
@@ -334,6 +342,7 @@ QGroupBox* TfrmQMConcurrentUsersMain::buildDatabaseSettings()
     silver.setColor(QPalette::Window, QColor(0xc0, 0xc0, 0xc0));
     Panel5->setPalette(silver);
     lblDataProvider = captionLabel(QStringLiteral("(ingen vald)"), "lblDataProvider", Panel5);
+    lblDataProvider->setTextFormat(Qt::PlainText); // a file name, never markup
     QPalette blue = lblDataProvider->palette();
     blue.setColor(QPalette::WindowText, Qt::blue);
     lblDataProvider->setPalette(blue);

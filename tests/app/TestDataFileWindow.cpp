@@ -11,6 +11,7 @@
 #include "support/MailRecorder.h"
 #include "support/ScriptedFileDialogs.h"
 #include "support/ScriptedMessages.h"
+#include "support/TestFiles.h"
 
 #include <QAbstractButton>
 #include <QFile>
@@ -52,6 +53,7 @@ class TestDataFileWindow : public QObject
 private Q_SLOTS:
     void init();
     void cleanup();
+    void writesTheTableAsADataFile_data();
     void writesTheTableAsADataFile();
     void cancelledDialogsChangeNothing();
     void readsACustomerFile();
@@ -129,13 +131,23 @@ void TestDataFileWindow::clickReadingFile(const QString& file)
     component<QAbstractButton>("BitBtn6")->click();
 }
 
+void TestDataFileWindow::writesTheTableAsADataFile_data()
+{
+    QTest::addColumn<bool>("older");
+    QTest::addColumn<int>("answer");
+    QTest::newRow("no older file: no question") << false << int(idNo);
+    QTest::newRow("older file replaced when the user says so") << true << int(idYes);
+    QTest::newRow("older file kept when the user says no") << true << int(idNo);
+}
+
 void TestDataFileWindow::writesTheTableAsADataFile()
 {
+    QFETCH(bool, older);
+    QFETCH(int, answer);
     connectAndRefresh();
-    QFile old(path("out.qmz"));
-    QVERIFY(old.open(QIODevice::WriteOnly));
-    old.write("an older file");
-    old.close();
+    if (older)
+        writeFile(path("out.qmz"), "an older file");
+    m_messages->answer(answer);
 
     m_dialogs->answer(path("out")); // typed without extension
     component<QAbstractButton>("BitBtn1")->click();
@@ -145,9 +157,18 @@ void TestDataFileWindow::writesTheTableAsADataFile()
     QCOMPARE(request.filter, QStringLiteral("Samtidiga användare filer (*.qmz)"));
     QCOMPARE(request.fileName, QStringLiteral("qmconcurrentUsers.qmz"));
     QCOMPARE(request.defaultExtension, QStringLiteral("qmz"));
-    QVERIFY(m_messages->shown().isEmpty());
-    qm::archive::TZLBArchive archive;
-    QCOMPARE(readStatisticsDataFile(archive, path("out.qmz")), statisticsTextOf(table()));
+    QCOMPARE(m_messages->shown().size(), older ? 1 : 0);
+    if (older) {
+        QCOMPARE(m_messages->shown()[0].caption, QStringLiteral("Fråga"));
+        QCOMPARE(m_messages->shown()[0].text, QStringLiteral("Filen finns redan. Vill du ersätta den?"));
+        QCOMPARE(m_messages->shown()[0].flags, unsigned(mbYesNo | mbIconQuestion));
+    }
+    if (older && answer == idNo) {
+        QCOMPARE(readFile(path("out.qmz")), QByteArray("an older file"));
+    } else {
+        qm::archive::TZLBArchive archive;
+        QCOMPARE(readStatisticsDataFile(archive, path("out.qmz")), statisticsTextOf(table()));
+    }
 }
 
 void TestDataFileWindow::cancelledDialogsChangeNothing()
@@ -314,6 +335,7 @@ void TestDataFileWindow::mailClientFailureShowsTheMailError()
     component<QAbstractButton>("BitBtn5")->click();
     QCOMPARE(m_messages->shown().size(), 1);
     QCOMPARE(m_messages->shown()[0].text, QStringLiteral("Error sending mail (1)."));
+    QCOMPARE(m_messages->shown()[0].flags, unsigned(mbOk | mbIconStop));
 }
 
 void TestDataFileWindow::mailWithoutTemporaryFolderOpensNoMail()
