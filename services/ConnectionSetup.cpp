@@ -4,6 +4,7 @@
 #include "platform/DatabaseDriver.h"
 #include "platform/Error.h"
 #include "platform/OleDbConnectionString.h"
+#include "services/BusyCursorPause.h"
 #include "services/DataLinkFile.h"
 #include "services/MessageDialogs.h"
 #include "services/QuellmarTools.h"
@@ -57,7 +58,10 @@ bool isFile(const QString& path)
 
 QString chooseDataProvider(const QString& valueName)
 {
-    return dataProviderChooser ? dataProviderChooser->Choose(valueName) : FileNamePart(DataProviderFile);
+    if (!dataProviderChooser)
+        return FileNamePart(DataProviderFile);
+    const TBusyCursorPause notBusyWhileShown;
+    return dataProviderChooser->Choose(valueName);
 }
 
 // Finds the data link to use: the current one, the same name in DataLinksDir, the only

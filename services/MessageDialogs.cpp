@@ -1,5 +1,6 @@
 #include "services/MessageDialogs.h"
 
+#include "services/BusyCursorPause.h"
 #include "services/ProgressClient.h"
 
 #include <QCoreApplication>
@@ -26,6 +27,7 @@ const QString questionCaption = QStringLiteral("Fråga");
 int present(const QString& caption, const QString& text, unsigned flags)
 {
     HideProgress();
+    const TBusyCursorPause notBusyWhileShown;
     return currentPresenter->Present(caption, text, flags);
 }
 
@@ -87,7 +89,13 @@ int AskQuestion(const QString& question)
     return present(questionCaption, question, mbYesNo | mbIconQuestion);
 }
 
+void ShowErrorDialog(const QString& message)
+{
+    present(QCoreApplication::applicationName(), message, mbOk | mbIconStop);
+}
+
 void ShowUnhandledError(const QString& message)
 {
+    const TBusyCursorPause notBusyWhileShown;
     currentPresenter->Present(QCoreApplication::applicationName(), message, mbOk | mbIconStop);
 }

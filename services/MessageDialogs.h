@@ -43,6 +43,9 @@ int AskQuestion(const QString& question);
 
 // The toolkit's own box for a failure that no handler caught: the application's name as
 // caption, the stop icon and the text as it is. It knows nothing of the progress window.
+// A component's own error dialog (the mail sender's): the error icon and OK, captioned
+// with the application's name.
+void ShowErrorDialog(const QString& message);
 void ShowUnhandledError(const QString& message);
 
 // The row-changed rewrite of ShowWarning and ShowError: the driver's sentence about a

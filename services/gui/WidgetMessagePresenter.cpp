@@ -59,9 +59,13 @@ int TWidgetMessagePresenter::Present(const QString& caption, const QString& text
 {
     const bool yesNo = (flags & 0x0F) == mbYesNo;
     QWidget* owner = QApplication::activeWindow();
-    // Lines are joined with carriage returns alone; the box breaks lines at '\n'.
-    MessageBox box(iconFor(flags), caption, QString(text).replace(u'\r', u'\n'),
+    // Callers join lines with carriage returns, drivers with CR LF; the box breaks lines at
+    // '\n'. The text is shown as it stands, never taken for rich text (a data link named
+    // "<b>x").
+    MessageBox box(iconFor(flags), caption,
+                   QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n'),
                    yesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok, owner);
+    box.setTextFormat(Qt::PlainText);
     box.setWindowModality(Qt::ApplicationModal);
     if (yesNo)
         box.RequireAnswer();

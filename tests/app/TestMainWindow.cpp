@@ -266,6 +266,8 @@ void TestMainWindow::dataProvider_data()
         << QStringLiteral("@/elsewhere/kund.udl") << QStringLiteral("@/elsewhere/kund.udl")
         << QStringLiteral("kund.udl");
     QTest::newRow("stored file missing") << QStringLiteral("borta.udl") << QString() << noProvider;
+    QTest::newRow("a name that looks like markup stays text")
+        << QStringLiteral("<b>x.udl") << QStringLiteral("<b>x.udl") << QStringLiteral("<b>x.udl");
 }
 
 void TestMainWindow::dataProvider()
@@ -286,6 +288,7 @@ void TestMainWindow::dataProvider()
 
     m_window = std::make_unique<TfrmQMConcurrentUsersMain>();
     QCOMPARE(component<QLabel>("lblDataProvider")->text(), label);
+    QCOMPARE(component<QLabel>("lblDataProvider")->textFormat(), Qt::PlainText);
     QCOMPARE(ConnectionString, linkFile.isEmpty() ? QString() : QStringLiteral("Provider=") + providerValue);
     QVERIFY(m_messages->shown().isEmpty());
 }

@@ -14,6 +14,7 @@ struct SeenBox
 {
     QString caption;
     QString text;
+    Qt::TextFormat format = Qt::AutoText;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QMessageBox::StandardButtons buttons;
     bool openAfterEscapeAndClose = false;
@@ -27,7 +28,7 @@ void answerWhenShown(SeenBox& seen, QMessageBox::StandardButton press)
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         if (!box)
             return;
-        seen = {box->windowTitle(), box->text(), box->icon(), box->standardButtons()};
+        seen = {box->windowTitle(), box->text(), box->textFormat(), box->icon(), box->standardButtons()};
         QWidget* focused = box->focusWidget();
         QTest::keyClick(focused ? focused : box, Qt::Key_Escape);
         box->close();
@@ -71,10 +72,13 @@ private slots:
         answerWhenShown(seen, QMessageBox::StandardButton(press));
 
         TWidgetMessagePresenter presenter;
-        QCOMPARE(presenter.Present(QStringLiteral("Fråga"), QStringLiteral("Första\r\rAndra"), flags),
+        // Carriage returns and a driver's CR LF break lines; markup stays text.
+        QCOMPARE(presenter.Present(QStringLiteral("Fråga"),
+                                   QStringLiteral("<b>Första</b>\r\rAndra\r\nTredje"), flags),
                  result);
         QCOMPARE(seen.caption, QStringLiteral("Fråga"));
-        QCOMPARE(seen.text, QStringLiteral("Första\n\nAndra"));
+        QCOMPARE(seen.text, QStringLiteral("<b>Första</b>\n\nAndra\nTredje"));
+        QCOMPARE(seen.format, Qt::PlainText);
         QCOMPARE(int(seen.icon), icon);
         QCOMPARE(seen.buttons, mustAnswer ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok);
         QCOMPARE(seen.openAfterEscapeAndClose, mustAnswer);

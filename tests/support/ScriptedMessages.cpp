@@ -1,5 +1,7 @@
 #include "support/ScriptedMessages.h"
 
+#include <QGuiApplication>
+
 ScriptedMessages::ScriptedMessages()
 {
     SetMessagePresenter(this);
@@ -12,7 +14,8 @@ ScriptedMessages::~ScriptedMessages()
 
 int ScriptedMessages::Present(const QString& caption, const QString& text, unsigned flags)
 {
-    m_shown.append({caption, text, flags});
+    const bool gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr;
+    m_shown.append({caption, text, flags, gui && QGuiApplication::overrideCursor() != nullptr});
     if ((flags & 0x0F) != mbYesNo)
         return idOk;
     return m_answers.isEmpty() ? idNo : m_answers.takeFirst();

@@ -12,6 +12,7 @@ struct ShownMessage
     QString caption;
     QString text;
     unsigned flags;
+    bool busyCursor; // an override cursor was in force while the box was up
 };
 
 class ScriptedMessages final : public TMessagePresenter
