@@ -74,6 +74,11 @@ void ShowInformation(const QString& message)
     present(informationCaption, message, mbOk | mbIconExclamation);
 }
 
+void ShowSuccess(const QString& message)
+{
+    present(informationCaption, message, mbOk | mbIconInformation);
+}
+
 void ShowWarning(const QString& message)
 {
     showWarningOrError(message);

@@ -15,6 +15,7 @@ enum TMessageFlags : unsigned
     mbIconStop = 0x10,
     mbIconQuestion = 0x20,
     mbIconExclamation = 0x30,
+    mbIconInformation = 0x40,
 };
 
 // Buttons' identifiers, as AskQuestion returns them.
@@ -40,6 +41,10 @@ void ShowInformation(const QString& message);
 void ShowWarning(const QString& message);
 void ShowError(const QString& message);
 int AskQuestion(const QString& question);
+
+// A request that succeeded, with the information icon; ShowInformation keeps the
+// exclamation icon the tool's own hints were designed with.
+void ShowSuccess(const QString& message);
 
 // The toolkit's own box for a failure that no handler caught: the application's name as
 // caption, the stop icon and the text as it is. It knows nothing of the progress window.

@@ -42,6 +42,7 @@ const TProviderChoice providerChoices[] = {
     {"ODBC-datakälla", "MSDASQL.1", "Datakälla (DSN):", {"MSDASQL"}},
 };
 
+constexpr int serverFieldCharacters = 40;
 const QString testConnectionName = QStringLiteral("qmdatalink-test");
 
 int choiceIndexOf(const QString& provider)
@@ -86,6 +87,8 @@ void TfrmDataLinkEditor::buildForm()
         cbProvider->addItem(QString::fromUtf8(choice.caption), QString::fromLatin1(choice.provider));
     lbServer = new QLabel(this);
     edServer = static_cast<QLineEdit*>(named(new QLineEdit(this), "edServer"));
+    // Room for a database file's whole path.
+    edServer->setMinimumWidth(edServer->fontMetrics().averageCharWidth() * serverFieldCharacters);
     edDatabase = static_cast<QLineEdit*>(named(new QLineEdit(this), "edDatabase"));
     cbIntegratedSecurity = static_cast<QCheckBox*>(
         named(new QCheckBox(QString::fromUtf8("Använd integrerad säkerhet"), this), "cbIntegratedSecurity"));
@@ -96,7 +99,7 @@ void TfrmDataLinkEditor::buildForm()
         named(new QPushButton(QStringLiteral("Testa anslutningen"), this), "btnTestConnection"));
     btnTestConnection->setAutoDefault(false);
 
-    auto* form = new QFormLayout;
+    auto* form = m_form = new QFormLayout;
     form->addRow(QString::fromUtf8("Databasleverantör:"), cbProvider);
     form->addRow(lbServer, edServer);
     form->addRow(QStringLiteral("Databas:"), edDatabase);
@@ -147,14 +150,50 @@ QString TfrmDataLinkEditor::chosenProvider() const
     return cbProvider->currentData().toString();
 }
 
+bool TfrmDataLinkEditor::providerChanged() const
+{
+    return cbProvider->currentIndex() != m_loadedProviderIndex;
+}
+
+bool TfrmDataLinkEditor::databaseApplies() const
+{
+    const int index = cbProvider->currentIndex();
+    return index != pkSqlite && index != pkOdbc;
+}
+
+bool TfrmDataLinkEditor::credentialsApply() const
+{
+    return cbProvider->currentIndex() != pkSqlite;
+}
+
+// Fields that the chosen provider does not read are emptied and hidden, and the server
+// field is emptied when it changes meaning (a host, a database file, a data source
+// name), so nothing of the previous provider's settings is carried over.
 void TfrmDataLinkEditor::ProviderChange()
 {
     const int index = cbProvider->currentIndex();
     const bool known = index < int(std::size(providerChoices));
-    lbServer->setText(QString::fromUtf8(known ? providerChoices[index].serverLabel : "Data Source:"));
-    const bool sqlite = index == pkSqlite;
-    edDatabase->setEnabled(index != pkSqlite && index != pkOdbc);
-    cbIntegratedSecurity->setEnabled(!sqlite);
+    const QString serverLabel =
+        QString::fromUtf8(known ? providerChoices[index].serverLabel : "Data Source:");
+    if (!lbServer->text().isEmpty() && lbServer->text() != serverLabel)
+        edServer->clear();
+    lbServer->setText(serverLabel);
+
+    const bool database = databaseApplies();
+    const bool credentials = credentialsApply();
+    if (!database)
+        edDatabase->clear();
+    if (!credentials) {
+        cbIntegratedSecurity->setChecked(false);
+        edUserName->clear();
+        edPassword->clear();
+    }
+    edDatabase->setEnabled(database);
+    m_form->setRowVisible(edDatabase, database);
+    cbIntegratedSecurity->setEnabled(credentials);
+    for (QWidget* field : {static_cast<QWidget*>(cbIntegratedSecurity), static_cast<QWidget*>(edUserName),
+                           static_cast<QWidget*>(edPassword)})
+        m_form->setRowVisible(field, credentials);
     IntegratedSecurityClick();
 }
 
@@ -171,10 +210,17 @@ TDataLinkFile TfrmDataLinkEditor::editedDataLink() const
     qm::platform::OleDbConnectionString& properties = dataLink.properties();
     properties.setValue(QStringLiteral("Provider"), chosenProvider());
     setOrRemove(properties, QStringLiteral("Data Source"), edServer->text());
-    if (edDatabase->isEnabled())
+    if (databaseApplies())
         setOrRemove(properties, QStringLiteral("Initial Catalog"), edDatabase->text());
-    if (!cbIntegratedSecurity->isEnabled())
+    else if (providerChanged())
+        properties.remove(u"Initial Catalog");
+    if (!credentialsApply()) {
+        if (providerChanged()) {
+            for (const char16_t* key : {u"Integrated Security", u"User ID", u"Password"})
+                properties.remove(key);
+        }
         return dataLink;
+    }
     if (cbIntegratedSecurity->isChecked()) {
         // Integrated security needs no stored credentials, so none stay in the file.
         properties.setValue(QStringLiteral("Integrated Security"), QStringLiteral("SSPI"));
@@ -205,7 +251,7 @@ void TfrmDataLinkEditor::TestConnectionClick()
     qm::platform::closeDatabase(testConnectionName);
     QGuiApplication::restoreOverrideCursor();
     if (failure.isEmpty())
-        ShowInformation(QStringLiteral("Anslutningen lyckades."));
+        ShowSuccess(QStringLiteral("Anslutningen lyckades."));
     else
         ShowWarning(QString::fromUtf8("Det gick inte att ansluta till databasen!\r\r") + failure);
 }

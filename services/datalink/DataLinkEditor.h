@@ -11,6 +11,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QFormLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -46,7 +47,12 @@ private:
     void buildForm();
     void showDataLink();
     QString chosenProvider() const;
+    bool providerChanged() const;
+    // Whether the chosen provider reads a database name, and credentials.
+    bool databaseApplies() const;
+    bool credentialsApply() const;
 
+    QFormLayout* m_form = nullptr;
     QString m_fileName;
     TDataLinkFile m_dataLink;
     // The provider as the file names it, kept when the user leaves its kind unchanged

@@ -16,6 +16,8 @@ QMessageBox::Icon iconFor(unsigned flags)
         return QMessageBox::Question;
     case mbIconExclamation:
         return QMessageBox::Warning;
+    case mbIconInformation:
+        return QMessageBox::Information;
     default:
         return QMessageBox::NoIcon;
     }

@@ -140,8 +140,47 @@ private Q_SLOTS:
         editor.edServer->setText(database);
         editor.btnTestConnection->click();
         QCOMPARE(m_messages.shown().first().text, QStringLiteral("Anslutningen lyckades."));
+        QCOMPARE(m_messages.shown().first().flags, unsigned(mbOk | mbIconInformation));
         QCOMPARE(editor.editedDataLink().connectionString(),
                  QStringLiteral("Provider=SQLite;Data Source=") + database);
+    }
+
+    // Switching the provider carries nothing over that the new one would read differently:
+    // the server field empties when it changes meaning, fields it does not use are hidden
+    // and emptied, and what they held leaves the file.
+    void providerChangeClearsWhatNoLongerApplies()
+    {
+        const TDataLinkFile original = TDataLinkFile::parse(windowsDataLinkBytes(
+            QStringLiteral("Provider=SQLOLEDB.1;User ID=sa;Password=pw;Initial Catalog=Q;Data Source=SRV")));
+        TfrmDataLinkEditor editor(path("switch.udl"), original);
+        const auto choose = [&](const char* provider) {
+            editor.cbProvider->setCurrentIndex(editor.cbProvider->findText(QString::fromUtf8(provider)));
+        };
+        const auto shown = [](const QWidget* field) {
+            return !field->isHidden();
+        };
+
+        choose("PostgreSQL"); // a host as before
+        QCOMPARE(editor.edServer->text(), QStringLiteral("SRV"));
+        QCOMPARE(editor.edDatabase->text(), QStringLiteral("Q"));
+        QCOMPARE(editor.edUserName->text(), QStringLiteral("sa"));
+
+        choose("SQLite");
+        QCOMPARE(editor.edServer->text(), QString());
+        for (const QWidget* field :
+             {static_cast<const QWidget*>(editor.edDatabase),
+              static_cast<const QWidget*>(editor.cbIntegratedSecurity),
+              static_cast<const QWidget*>(editor.edUserName), static_cast<const QWidget*>(editor.edPassword)})
+            QVERIFY2(!shown(field), qPrintable(field->objectName()));
+        editor.edServer->setText(QStringLiteral("/srv/stat.db"));
+        QCOMPARE(editor.editedDataLink().connectionString(),
+                 QStringLiteral("Provider=SQLite;Data Source=/srv/stat.db"));
+
+        choose("ODBC-datakälla");
+        QCOMPARE(editor.edServer->text(), QString());
+        QVERIFY(!shown(editor.edDatabase));
+        QVERIFY(shown(editor.edUserName) && shown(editor.edPassword));
+        QCOMPARE(editor.edUserName->text(), QString());
     }
 
     void commandLine_data()
