@@ -1,5 +1,6 @@
 #include "app/FileDialogs.h"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 
@@ -10,7 +11,9 @@ class StandardFileDialogs final : public TFileDialogPresenter
 public:
     QString SaveFileName(QWidget* parent, const TFileDialogRequest& request) override
     {
-        QFileDialog dialog(parent, QString(), request.fileName, request.filter);
+        const QString preset =
+            request.folder.isEmpty() ? request.fileName : QDir(request.folder).filePath(request.fileName);
+        QFileDialog dialog(parent, QString(), preset, request.filter);
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setOption(QFileDialog::DontConfirmOverwrite);
         dialog.setDefaultSuffix(request.defaultExtension);
@@ -19,7 +22,7 @@ public:
 
     QString OpenFileName(QWidget* parent, const TFileDialogRequest& request) override
     {
-        QFileDialog dialog(parent, QString(), request.fileName, request.filter);
+        QFileDialog dialog(parent, QString(), request.folder, request.filter);
         dialog.setAcceptMode(QFileDialog::AcceptOpen);
         dialog.setFileMode(QFileDialog::ExistingFile);
         return run(dialog);
@@ -44,6 +47,22 @@ QString withDefaultExtension(const QString& path, const QString& extension)
     return path + u'.' + extension;
 }
 
+// The folder of the last file a dialog gave.
+QString lastFolder;
+
+// Runs a dialog in the folder last used and remembers the chosen file's folder.
+QString inLastFolder(TFileDialogRequest request,
+                     QString (TFileDialogPresenter::*show)(QWidget*, const TFileDialogRequest&),
+                     QWidget* parent)
+{
+    if (request.folder.isEmpty())
+        request.folder = lastFolder;
+    const QString path = (presenter->*show)(parent, request);
+    if (!path.isEmpty())
+        lastFolder = QFileInfo(path).absolutePath();
+    return path;
+}
+
 const QString statisticsFileFilter = QStringLiteral("Samtidiga användare filer (*.qmz)");
 
 } // namespace
@@ -55,20 +74,21 @@ void SetFileDialogPresenter(TFileDialogPresenter* replacement)
 
 QString ExecuteSaveDialog(QWidget* parent, const TFileDialogRequest& request)
 {
-    return withDefaultExtension(presenter->SaveFileName(parent, request), request.defaultExtension);
+    return withDefaultExtension(inLastFolder(request, &TFileDialogPresenter::SaveFileName, parent),
+                                request.defaultExtension);
 }
 
 QString ExecuteOpenDialog(QWidget* parent, const TFileDialogRequest& request)
 {
-    return presenter->OpenFileName(parent, request);
+    return inLastFolder(request, &TFileDialogPresenter::OpenFileName, parent);
 }
 
 TFileDialogRequest StatisticsFileSaveRequest()
 {
-    return {statisticsFileFilter, QStringLiteral("qmz"), QStringLiteral("qmconcurrentUsers.qmz")};
+    return {statisticsFileFilter, QStringLiteral("qmz"), QStringLiteral("qmconcurrentUsers.qmz"), QString()};
 }
 
 TFileDialogRequest StatisticsFileOpenRequest()
 {
-    return {statisticsFileFilter, QString(), QString()};
+    return {statisticsFileFilter, QString(), QString(), QString()};
 }

@@ -12,6 +12,7 @@ struct TFileDialogRequest
     QString filter;           // Qt name filter, e.g. "Samtidiga användare filer (*.qmz)"
     QString defaultExtension; // appended (with a dot) to a chosen name that has none
     QString fileName;         // preset name; empty for none
+    QString folder;           // folder the dialog opens in; empty for the working folder
 };
 
 class TFileDialogPresenter
@@ -26,7 +27,8 @@ public:
 // Installs the presenter (not owned); nullptr restores the standard dialogs.
 void SetFileDialogPresenter(TFileDialogPresenter* presenter);
 
-// The save dialog asks no overwrite question. Empty when cancelled.
+// The save dialog asks no overwrite question. Empty when cancelled. Both dialogs open in
+// the folder of the last file either of them gave, for the life of the process.
 QString ExecuteSaveDialog(QWidget* parent, const TFileDialogRequest& request);
 QString ExecuteOpenDialog(QWidget* parent, const TFileDialogRequest& request);
 

@@ -79,7 +79,9 @@ TStatisticsChart::TStatisticsChart(const TVirtualTable& table, QObject* parent)
     m_series1->attachAxis(m_xAxis);
     m_series1->attachAxis(m_yAxis);
     connect(m_series1, &QLineSeries::hovered, this, &TStatisticsChart::showPointText);
+    m_emptyDays = {m_xAxis->min(), m_xAxis->max()};
     connect(&m_table, &TVirtualTable::changed, this, &TStatisticsChart::Rebuild);
+    Rebuild();
 }
 
 QColor TStatisticsChart::ProgramColour(int index)
@@ -110,7 +112,11 @@ void TStatisticsChart::Rebuild()
     removeExtraLines();
     m_chart->legend()->setVisible(m_lines.size() > 1);
     if (m_lines.isEmpty()) {
+        // An empty table shows the axes it starts with; after a new connection nothing
+        // of the rows shown before stays on the axes.
         m_series1->clear();
+        m_xAxis->setRange(m_emptyDays.first, m_emptyDays.second);
+        fitUserAxis(*m_yAxis, 0);
         return;
     }
     for (int index = 0; index < m_lines.size(); ++index) {

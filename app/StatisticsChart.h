@@ -14,10 +14,12 @@
 
 #include <QChart>
 #include <QColor>
+#include <QDateTime>
 #include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <utility>
 
 class QDateTimeAxis;
 class QLegendMarker;
@@ -58,6 +60,8 @@ private:
     QLineSeries* m_series1 = nullptr;
     QDateTimeAxis* m_xAxis = nullptr;
     QValueAxis* m_yAxis = nullptr;
+    // The date axis's range before any row was shown.
+    std::pair<QDateTime, QDateTime> m_emptyDays;
     QHash<QString, int> m_capacities;
     QList<qm::stats::TChartLine> m_lines;
     // Lines made for the current rows beyond Series1: further programs and capacities.

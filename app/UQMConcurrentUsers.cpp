@@ -2,11 +2,14 @@
 
 #include "app/BusyCursor.h"
 #include "app/ButtonPictures.h"
+#include "app/CustomerFileOpening.h"
 #include "app/FileDialogs.h"
+#include "app/OutdatedResultMark.h"
 #include "app/OverviewReport.h"
 #include "app/OverviewTab.h"
 #include "app/ProgramList.h"
 #include "app/RadioGroup.h"
+#include "app/ResultGrid.h"
 #include "app/StatisticsChart.h"
 #include "platform/Error.h"
 #include "platform/RegionalSettings.h"
@@ -35,9 +38,9 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QSpinBox>
 #include <QTabWidget>
-#include <QTableView>
 #include <QTextBrowser>
 #include <optional>
 
@@ -45,7 +48,12 @@ namespace {
 
 const QSize clientSize(541, 396);
 constexpr int fontPoints = 8;
+// The selection strip's height in the default window size. In a taller window it takes a
+// third of the statistics tab, so a long program list shows more programs.
 constexpr int selectionStripHeight = 130;
+constexpr int selectionStripStretch = 1;
+constexpr int resultPagesStretch = 2;
+const QString noRefreshYet = QStringLiteral("(tryck uppdatera)");
 
 template <class T> T* named(T* object, const char* name)
 {
@@ -112,7 +120,9 @@ TfrmQMConcurrentUsersMain::TfrmQMConcurrentUsersMain(QWidget* parent) : QWidget(
 
     Database1 = named(new qm::stats::TStatisticsSession(QStringLiteral("Database1"), this), "Database1");
     buildMail();
+    new TCustomerFileDrop(*this, [this](const QString& path) { OpenCustomerFile(path); });
     connectHandlers();
+    setTabOrders();
     placeOnScreen();
 
     try {
@@ -186,7 +196,10 @@ void TfrmQMConcurrentUsersMain::BitBtn2Click()
         Panel4->lower();
     }
     try {
+        // Nothing of the previous connection stays on screen: rows, chart and count go.
         qm::stats::emptyStatisticsTable(*QMVirtualTable1);
+        Label8->setText(noRefreshYet);
+        OutdatedResultMark->NoResultShown();
         CheckListBox1->clear();
         const qm::stats::TSampleRange range = Database1->DateRange();
         DateTimePicker1->setDate(range.firstSample.date());
@@ -210,14 +223,13 @@ void TfrmQMConcurrentUsersMain::BitBtn4Click()
                  1);
     std::optional<QString> failure;
     try {
-        const qm::stats::TStatisticsSelection selection{qm::stats::checkedPrograms(*CheckListBox1),
-                                                        DateTimePicker1->date(), DateTimePicker2->date(),
-                                                        SpinEdit1->value()};
+        const qm::stats::TStatisticsSelection selection = OutdatedResultMark->CurrentSelection();
         Database1->Refresh(selection, *QMVirtualTable1);
         Label8->setText(QString::number(QMVirtualTable1->RecordCount()));
         ReportSelection =
             qm::app::databaseSelection(QFileInfo(DataProviderFile).fileName(), selection.programs,
                                        selection.firstDay, selection.lastDay, selection.minimum);
+        OutdatedResultMark->ResultShown(selection);
     } catch (const qm::Error& error) {
         failure = error.message();
     }
@@ -251,14 +263,26 @@ void TfrmQMConcurrentUsersMain::BitBtn1Click()
 void TfrmQMConcurrentUsersMain::BitBtn6Click()
 {
     const QString path = ExecuteOpenDialog(this, StatisticsFileOpenRequest());
-    if (path.isEmpty())
-        return;
+    if (!path.isEmpty())
+        readCustomerFile(path);
+}
+
+void TfrmQMConcurrentUsersMain::OpenCustomerFile(const QString& path)
+{
+    RadioGroup1->SetItemIndex(1);
+    RadioGroup1Click();
+    readCustomerFile(path);
+}
+
+void TfrmQMConcurrentUsersMain::readCustomerFile(const QString& path)
+{
     std::optional<QString> failure;
     try {
         qm::archive::TZLBArchive archive;
         qm::stats::loadStatisticsTable(archive, path, *QMVirtualTable1);
         Label8->setText(QString::number(QMVirtualTable1->RecordCount()));
         ReportSelection = qm::app::customerFileSelection(path);
+        OutdatedResultMark->NoResultShown();
     } catch (const std::exception& error) {
         failure = QString::fromUtf8(error.what());
     }
@@ -379,15 +403,15 @@ QWidget* TfrmQMConcurrentUsersMain::buildStatisticsPage()
     auto* page = named(new QWidget, "TabSheet2");
     auto* layout = new QVBoxLayout(page);
     layout->setContentsMargins(2, 2, 2, 2);
-    layout->addWidget(buildSelectionStrip());
-    layout->addWidget(buildResultPages(), 1);
+    layout->addWidget(buildSelectionStrip(), selectionStripStretch);
+    layout->addWidget(buildResultPages(), resultPagesStretch);
     return page;
 }
 
 QFrame* TfrmQMConcurrentUsersMain::buildSelectionStrip()
 {
     Panel2 = panel("Panel2", nullptr);
-    Panel2->setFixedHeight(selectionStripHeight);
+    Panel2->setMinimumHeight(selectionStripHeight);
 
     GroupBox1 = named(new QGroupBox(QStringLiteral("Urval"), Panel2), "GroupBox1");
     Label5 = captionLabel(QStringLiteral("Program:"), "Label5", GroupBox1);
@@ -408,9 +432,17 @@ QFrame* TfrmQMConcurrentUsersMain::buildSelectionStrip()
     // means the lowest minimum, 1, not the value it held before.
     SpinEdit1->setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
 
+    ProgramListTools = named(new TProgramListTools(*CheckListBox1, GroupBox1), "ProgramListTools");
+    Label5->setBuddy(CheckListBox1);
+
+    // The program tools run above the whole box, so the list's column stays as wide as
+    // the dates leave it; the list takes every row below them and the height left over.
+    auto* programHeader = new QHBoxLayout;
+    programHeader->addWidget(Label5);
+    programHeader->addWidget(ProgramListTools, 1);
     auto* selection = new QGridLayout(GroupBox1);
-    selection->addWidget(Label5, 0, 0);
-    selection->addWidget(CheckListBox1, 1, 0, 3, 1);
+    selection->addLayout(programHeader, 0, 0, 1, 3);
+    selection->addWidget(CheckListBox1, 1, 0, 4, 1);
     selection->addWidget(Label3, 1, 1);
     selection->addWidget(DateTimePicker1, 1, 2);
     selection->addWidget(Label4, 2, 1);
@@ -418,6 +450,7 @@ QFrame* TfrmQMConcurrentUsersMain::buildSelectionStrip()
     selection->addWidget(Label6, 3, 1);
     selection->addWidget(SpinEdit1, 3, 2);
     selection->setColumnStretch(0, 1);
+    selection->setRowStretch(4, 1);
     selection->setContentsMargins(4, 2, 4, 4);
     selection->setVerticalSpacing(2);
 
@@ -433,11 +466,15 @@ QFrame* TfrmQMConcurrentUsersMain::buildSelectionStrip()
     Panel3 = panel("Panel3", Panel2);
     BitBtn4 = pictureButton(QStringLiteral("Uppdatera"), bpRefresh, "BitBtn4", Panel3);
     Label7 = captionLabel(QStringLiteral("Antal poster:"), "Label7", Panel3);
-    Label8 = captionLabel(QStringLiteral("(tryck uppdatera)"), "Label8", Panel3);
+    Label8 = captionLabel(noRefreshYet, "Label8", Panel3);
+    OutdatedResultMark =
+        new TOutdatedResultMark(*CheckListBox1, *DateTimePicker1, *DateTimePicker2, *SpinEdit1, Panel3);
     auto* countLayout = new QVBoxLayout(Panel3);
+    countLayout->setContentsMargins(4, 4, 4, 4);
     countLayout->addWidget(BitBtn4);
     countLayout->addWidget(Label7);
     countLayout->addWidget(Label8);
+    countLayout->addWidget(OutdatedResultMark);
     countLayout->addStretch();
 
     auto* layout = new QGridLayout(Panel2);
@@ -453,18 +490,7 @@ QTabWidget* TfrmQMConcurrentUsersMain::buildResultPages()
 {
     PageControl2 = named(new QTabWidget, "PageControl2");
     TabSheet3 = named(new QWidget, "TabSheet3");
-    wwDBGrid1 = named(new QTableView(TabSheet3), "wwDBGrid1");
-    wwDBGrid1->setModel(DataSource1);
-    wwDBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    wwDBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
-    wwDBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    wwDBGrid1->setShowGrid(true);
-    wwDBGrid1->setWordWrap(true);
-    wwDBGrid1->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    wwDBGrid1->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    wwDBGrid1->horizontalHeader()->setSectionsClickable(false);
-    wwDBGrid1->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
-    wwDBGrid1->verticalHeader()->setVisible(true);
+    wwDBGrid1 = named(new TResultGrid(*QMVirtualTable1, DataSource1, TabSheet3), "wwDBGrid1");
     (new QVBoxLayout(TabSheet3))->addWidget(wwDBGrid1);
 
     TabSheet4 = named(new QWidget, "TabSheet4");
@@ -544,6 +570,29 @@ void TfrmQMConcurrentUsersMain::connectHandlers()
     };
     for (const auto& [button, handler] : handlers)
         connect(button, &QPushButton::clicked, this, [this, handler = handler] { runHandler(handler); });
+
+    // F5 refreshes while the statistics are in front, as the button would.
+    auto* refreshKey = new QShortcut(QKeySequence(Qt::Key_F5), this);
+    connect(refreshKey, &QShortcut::activated, this, [this] {
+        if (PageControl1->currentWidget() == TabSheet2 && BitBtn4->isEnabled())
+            BitBtn4->click();
+    });
+}
+
+// Tab walks each page from top to bottom and left to right, then the buttons at the
+// bottom; the grid passes Tab on instead of moving between its cells.
+void TfrmQMConcurrentUsersMain::setTabOrders()
+{
+    const QList<QWidget*> chains[] = {
+        {RadioGroup1->Item(0), RadioGroup1->Item(1), BitBtn3, UserName, Password, BitBtn2, BitBtn6},
+        ProgramListTools->Controls() + QList<QWidget*>{CheckListBox1, DateTimePicker1, DateTimePicker2,
+                                                       SpinEdit1, BitBtn4, PageControl2, wwDBGrid1, DBChart1},
+        {BitBtn5, BitBtn1, Button7},
+    };
+    for (const QList<QWidget*>& chain : chains) {
+        for (qsizetype i = 0; i + 1 < chain.size(); ++i)
+            setTabOrder(chain[i], chain[i + 1]);
+    }
 }
 
 // An exception must not leave a slot: a failure that the handler did not catch itself

@@ -15,12 +15,14 @@ class QListWidget;
 class QPushButton;
 class QSpinBox;
 class QTabWidget;
-class QTableView;
 class QTextBrowser;
 class TAFQuickMail;
 class TQMVirtualTable;
+class TOutdatedResultMark;
+class TProgramListTools;
 class TRadioGroup;
 class TOverviewTab;
+class TResultGrid;
 class TStatisticsChart;
 class TVirtualTableModel;
 namespace qm::stats {
@@ -34,6 +36,11 @@ class TfrmQMConcurrentUsersMain : public QWidget
 public:
     // Runs FormCreate; a failure there is shown and the window opens all the same.
     explicit TfrmQMConcurrentUsersMain(QWidget* parent = nullptr);
+
+    // Opens a customer's file as "Välj fil från kund..." opens the one chosen in its
+    // dialog, switching to "Fil från kund" first: the road of a file named on the
+    // command line or dropped onto the window.
+    void OpenCustomerFile(const QString& path);
 
 private slots:
     void RadioGroup1Click();
@@ -57,7 +64,9 @@ private:
     QWidget* buildChart();
     QWidget* buildHelpPage();
     QFrame* buildButtonStrip();
+    void readCustomerFile(const QString& path);
     void connectHandlers();
+    void setTabOrders();
     void runHandler(void (TfrmQMConcurrentUsersMain::*handler)());
     void placeOnScreen();
 
@@ -87,6 +96,7 @@ private:
     QGroupBox* GroupBox1 = nullptr;
     QLabel* Label5 = nullptr;
     QListWidget* CheckListBox1 = nullptr;
+    TProgramListTools* ProgramListTools = nullptr;
     QLabel* Label3 = nullptr;
     QDateEdit* DateTimePicker1 = nullptr;
     QLabel* Label4 = nullptr;
@@ -97,11 +107,12 @@ private:
     QPushButton* BitBtn4 = nullptr;
     QLabel* Label7 = nullptr;
     QLabel* Label8 = nullptr;
+    TOutdatedResultMark* OutdatedResultMark = nullptr;
     // The toolkit's captioned panel: a framed label.
     QLabel* Panel4 = nullptr;
     QTabWidget* PageControl2 = nullptr;
     QWidget* TabSheet3 = nullptr;
-    QTableView* wwDBGrid1 = nullptr;
+    TResultGrid* wwDBGrid1 = nullptr;
     QWidget* TabSheet4 = nullptr;
     QChartView* DBChart1 = nullptr;
     TStatisticsChart* StatisticsChart1 = nullptr;

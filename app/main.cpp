@@ -1,11 +1,14 @@
 // The program body: the shared services' unit start-up, the toolkit, the application's
 // name and message boxes, and the main window, which runs until it is closed.
 //
+//   qmconcurrentusers [FILE.qmz]   with a file, the window opens it in "Fil från kund" mode
+//
 // One environment variable exists as a measuring aid for the start-up benchmark and
 // changes nothing when unset:
 //   QM_EXIT_WHEN_SHOWN=1  the program ends as soon as its main window has been shown
 //                         and painted once.
 #include "app/QuitWhenExposed.h"
+#include "app/Translations.h"
 #include "app/UQMConcurrentUsers.h"
 #include "services/ConnectionSetup.h"
 #include "services/MessageDialogs.h"
@@ -14,40 +17,8 @@
 #include "services/gui/WidgetMessagePresenter.h"
 
 #include <QApplication>
-#include <QLibraryInfo>
-#include <QLocale>
-#include <QTranslator>
 #include <cstdlib>
 #include <exception>
-
-namespace {
-
-// Installs the first of the translation files that loads, if any does.
-void installFirstTranslation(QApplication& application, const QStringList& files)
-{
-    auto* translator = new QTranslator(&application);
-    for (const QString& file : files) {
-        if (translator->load(file)) {
-            QCoreApplication::installTranslator(translator);
-            return;
-        }
-    }
-    delete translator;
-}
-
-// On a Swedish system the standard dialogs speak Swedish: Qt's own texts where the
-// system has them, and ours for the dialog buttons, installed last so they win.
-void installSwedishTranslations(QApplication& application)
-{
-    if (QLocale::system().language() != QLocale::Swedish)
-        return;
-    const QString qtFolder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
-    installFirstTranslation(application,
-                            {qtFolder + QStringLiteral("/qt_sv"), qtFolder + QStringLiteral("/qtbase_sv")});
-    installFirstTranslation(application, {QStringLiteral(":/translations/qmconcurrentusers_sv")});
-}
-
-} // namespace
 
 int main(int argc, char* argv[])
 {
@@ -56,7 +27,7 @@ int main(int argc, char* argv[])
     // window title, and the main window's caption must stay as it is.
     QApplication::setApplicationName(QStringLiteral("Quellmar Samtidiga användare Admin"));
     QGuiApplication::setDesktopFileName(QStringLiteral("qmconcurrentusers"));
-    installSwedishTranslations(application);
+    InstallSwedishTranslations(application);
     TWidgetMessagePresenter messages;
     SetMessagePresenter(&messages);
     // Connecting without a usable default data provider asks the user in the dialog.
@@ -69,6 +40,11 @@ int main(int argc, char* argv[])
         const TQuellmarToolsUnit toolsUnit;
         TfrmQMConcurrentUsersMain window;
         window.show();
+        // A customer's file named on the command line (a double-click on it in the file
+        // manager) opens as if chosen with "Välj fil från kund...".
+        const QStringList arguments = QCoreApplication::arguments().mid(1);
+        if (!arguments.isEmpty())
+            window.OpenCustomerFile(arguments.first());
         if (qEnvironmentVariableIntValue("QM_EXIT_WHEN_SHOWN") == 1)
             QuitWhenExposed(window);
         status = application.exec();

@@ -89,6 +89,10 @@ report="$(run "$@" 2>&1)" || status=$?
 
 udl_default="$(run xdg-mime query default application/x-udl-data-link)"
 [ "$udl_default" = qmdatalink.desktop ] || fail ".udl files open in '$udl_default', not qmdatalink.desktop"
+qmz_default="$(run xdg-mime query default application/x-quellmar-statistics)"
+[ "$qmz_default" = qmconcurrentusers.desktop ] || fail ".qmz files open in '$qmz_default', not qmconcurrentusers.desktop"
+grep -q '^Exec=qmconcurrentusers %f$' "$root/usr/share/applications/qmconcurrentusers.desktop" ||
+    fail "the desktop entry does not hand a .qmz file to the tool"
 
 if [ "$failures" -ne 0 ]; then
     echo "check-package: $failures failure(s)" >&2

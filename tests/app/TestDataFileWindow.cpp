@@ -14,9 +14,12 @@
 #include "support/TestFiles.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QDropEvent>
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
+#include <QMimeData>
 #include <QScopeGuard>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -58,6 +61,10 @@ private Q_SLOTS:
     void cancelledDialogsChangeNothing();
     void readsACustomerFile();
     void anEmptyFileHidesTheStatisticsTab();
+    void opensAFileFromOutside_data();
+    void opensAFileFromOutside();
+    void otherDroppedFilesAreRefused();
+    void dialogsOpenInTheLastFolder();
     void failuresShowTheirSwedishMessage_data();
     void failuresShowTheirSwedishMessage();
     void writeFailureShowsItsMessage();
@@ -77,6 +84,7 @@ private:
     // The state after a successful connect and refresh.
     void connectAndRefresh();
     void clickReadingFile(const QString& path);
+    void writeCustomerFile(const QString& path);
 
     std::unique_ptr<QTemporaryDir> m_folder;
     std::unique_ptr<ScriptedMessages> m_messages;
@@ -184,7 +192,7 @@ void TestDataFileWindow::cancelledDialogsChangeNothing()
     QCOMPARE(QDir(m_folder->path()).entryList({QStringLiteral("*.qmz")}), QStringList());
 }
 
-void TestDataFileWindow::readsACustomerFile()
+void TestDataFileWindow::writeCustomerFile(const QString& file)
 {
     TVirtualTable written;
     written.AddFieldDef(QStringLiteral("SITEIDTYP"), ftString, 20);
@@ -195,7 +203,12 @@ void TestDataFileWindow::readsACustomerFile()
     std::reverse(insertionOrder.begin(), insertionOrder.end());
     fillStatisticsTable(written, insertionOrder);
     qm::archive::TZLBArchive archive;
-    saveStatisticsTable(archive, written, path("customer.qmz"));
+    saveStatisticsTable(archive, written, file);
+}
+
+void TestDataFileWindow::readsACustomerFile()
+{
+    writeCustomerFile(path("customer.qmz"));
 
     clickReadingFile(path("customer.qmz"));
 
@@ -225,6 +238,76 @@ void TestDataFileWindow::anEmptyFileHidesTheStatisticsTab()
     QCOMPARE(component<QLabel>("Label8")->text(), QStringLiteral("0"));
     QVERIFY(!statisticsTabShown());
     QVERIFY(!component("Panel4")->isHidden());
+}
+
+void TestDataFileWindow::opensAFileFromOutside_data()
+{
+    QTest::addColumn<bool>("dropped");
+    QTest::newRow("named on the command line") << false;
+    QTest::newRow("dropped onto the window") << true;
+}
+
+void TestDataFileWindow::opensAFileFromOutside()
+{
+    QFETCH(bool, dropped);
+    connectAndRefresh();
+    const QString file = path("Kund AB.QMZ");
+    writeCustomerFile(file);
+
+    if (dropped) {
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(path("notes.txt")), QUrl::fromLocalFile(file)});
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, {});
+        QApplication::sendEvent(m_window.get(), &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, {});
+        QApplication::sendEvent(m_window.get(), &drop);
+        QVERIFY(drop.isAccepted());
+        QCoreApplication::processEvents();
+    } else {
+        m_window->OpenCustomerFile(file);
+    }
+
+    // As "Välj fil från kund..." in "Fil från kund" mode, without its dialog.
+    QVERIFY(m_dialogs->requests().isEmpty());
+    QVERIFY(m_messages->shown().isEmpty());
+    QCOMPARE(component<TRadioGroup>("RadioGroup1")->ItemIndex(), 1);
+    QVERIFY(component("BitBtn6")->isEnabled());
+    QVERIFY(!component("GroupBox2")->isEnabled());
+    QVERIFY(!component("BitBtn4")->isEnabled());
+    QCOMPARE(rowsOf(table()), (QStringList{"ALFA|7", "ALFA|4", "BETA|9"}));
+    QCOMPARE(component<QLabel>("Label8")->text(), QStringLiteral("3"));
+    QVERIFY(statisticsTabShown());
+    QVERIFY(!component("Panel4")->isHidden());
+    QVERIFY(component("BitBtn1")->isEnabled()); // as the connect left it
+}
+
+void TestDataFileWindow::otherDroppedFilesAreRefused()
+{
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(path("notes.txt")), QUrl(QStringLiteral("https://example.org/a.qmz"))});
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(m_window.get(), &enter);
+    QVERIFY(!enter.isAccepted());
+    QCOMPARE(component<TRadioGroup>("RadioGroup1")->ItemIndex(), 0);
+}
+
+void TestDataFileWindow::dialogsOpenInTheLastFolder()
+{
+    connectAndRefresh();
+    QVERIFY(QDir().mkpath(path("kunder")));
+    clickReadingFile(path("kunder/missing.qmz"));
+    m_dialogs->answer(QString());
+    component<QAbstractButton>("BitBtn1")->click();
+    m_dialogs->answer(path("ut.qmz"));
+    component<QAbstractButton>("BitBtn1")->click();
+    clickReadingFile(QString());
+
+    QCOMPARE(m_dialogs->requests().size(), 4);
+    QCOMPARE(m_dialogs->requests()[1].folder, path("kunder"));
+    QCOMPARE(m_dialogs->requests()[1].fileName, QStringLiteral("qmconcurrentUsers.qmz"));
+    QCOMPARE(m_dialogs->requests()[2].folder, path("kunder")); // a cancel changes nothing
+    QCOMPARE(m_dialogs->requests()[3].folder, m_folder->path());
 }
 
 void TestDataFileWindow::failuresShowTheirSwedishMessage_data()

@@ -9,6 +9,7 @@
 #include "support/ScriptedMessages.h"
 
 #include <QAbstractButton>
+#include <QAbstractProxyModel>
 #include <QChartView>
 #include <QDateEdit>
 #include <QDateTimeAxis>
@@ -213,8 +214,10 @@ void TestMainWindow::controlsForLaterWork()
     QCOMPARE(component<QListWidget>("CheckListBox1")->count(), 0);
 
     auto* grid = component<QTableView>("wwDBGrid1");
-    QVERIFY(grid->model());
-    QCOMPARE(grid->model()->objectName(), QStringLiteral("DataSource1"));
+    // The grid sorts through a proxy; the table's model stays DataSource1.
+    const auto* sorted = qobject_cast<const QAbstractProxyModel*>(grid->model());
+    QVERIFY(sorted);
+    QCOMPARE(sorted->sourceModel()->objectName(), QStringLiteral("DataSource1"));
     QCOMPARE(grid->model()->columnCount(), 3);
     QCOMPARE(grid->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("DATUM"));
     QCOMPARE(grid->selectionBehavior(), QAbstractItemView::SelectRows);

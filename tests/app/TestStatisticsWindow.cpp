@@ -20,6 +20,7 @@
 #include <QChartView>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDateTimeAxis>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -36,6 +37,7 @@
 #include <QTimeZone>
 #include <QTimer>
 #include <QValueAxis>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -74,12 +76,18 @@ private slots:
     void failedRefreshKeepsTheCount();
     void emptiedMinimumCountsAsOne();
     void overviewFollowsTheTableAndExports();
+    void f5RefreshesOnTheStatisticsTab();
+    void changedSelectionMarksTheResultOutdated();
+    void newConnectionClearsTheShownResult();
+    void tabWalksTheStatisticsTab();
 
 private:
     template <class T> T* component(const char* name) const { return findComponent<T>(m_window.get(), name); }
     bool statisticsTabVisible() const;
     void connectToDatabase();
     void checkPrograms(const QStringList& programs);
+    void activate();
+    bool outdated() const { return !component<QWidget>("lblOutdatedResult")->isHidden(); }
 
     std::unique_ptr<LicenseLogDatabase> m_log;
     std::unique_ptr<ScriptedMessages> m_messages;
@@ -271,6 +279,104 @@ void TestStatisticsWindow::overviewFollowsTheTableAndExports()
     QVERIFY(readFile(folder.filePath(QStringLiteral("rapport.pdf"))).startsWith("%PDF"));
     QVERIFY(m_messages->shown().isEmpty());
     qm::stats::storeCapacity(QStringLiteral("BETA"), std::nullopt);
+}
+
+void TestStatisticsWindow::activate()
+{
+    QApplication::setActiveWindow(m_window.get());
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+}
+
+void TestStatisticsWindow::f5RefreshesOnTheStatisticsTab()
+{
+    activate();
+    connectToDatabase();
+    QTest::keyClick(m_window.get(), Qt::Key_F5);
+    QCOMPARE(component<QLabel>("Label8")->text(), QStringLiteral("(tryck uppdatera)"));
+
+    component<QTabWidget>("PageControl1")->setCurrentWidget(component<QWidget>("TabSheet2"));
+    QTest::keyClick(m_window.get(), Qt::Key_F5);
+    QCOMPARE(component<QLabel>("Label8")->text(), QStringLiteral("5"));
+}
+
+void TestStatisticsWindow::changedSelectionMarksTheResultOutdated()
+{
+    connectToDatabase();
+    auto* minimum = component<QSpinBox>("SpinEdit1");
+    minimum->setValue(3);
+    QVERIFY(!outdated()); // nothing shown yet
+    component<QAbstractButton>("BitBtn4")->click();
+    QVERIFY(!outdated());
+
+    const std::pair<const char*, std::function<void(bool)>> changes[] = {
+        {"minimum", [&](bool change) { minimum->setValue(change ? 4 : 3); }},
+        {"first day",
+         [&](bool change) { component<QDateEdit>("DateTimePicker1")->setDate(QDate(2024, 3, change ? 30 : 29)); }},
+        {"last day",
+         [&](bool change) { component<QDateEdit>("DateTimePicker2")->setDate(QDate(2024, change ? 3 : 4, 2)); }},
+        {"programs",
+         [&](bool change) {
+             component<QListWidget>("CheckListBox1")->item(0)->setCheckState(change ? Qt::Checked : Qt::Unchecked);
+         }},
+    };
+    for (const auto& [what, change] : changes) {
+        change(true);
+        QVERIFY2(outdated(), what);
+        change(false); // back to the selection shown
+        QVERIFY2(!outdated(), what);
+    }
+    minimum->setValue(4);
+    component<QAbstractButton>("BitBtn4")->click();
+    QVERIFY(!outdated());
+}
+
+void TestStatisticsWindow::newConnectionClearsTheShownResult()
+{
+    connectToDatabase();
+    auto* chart = component<QChartView>("DBChart1")->chart();
+    const auto* days = qobject_cast<QDateTimeAxis*>(chart->axes(Qt::Horizontal).first());
+    const auto* users = qobject_cast<QValueAxis*>(chart->axes(Qt::Vertical).first());
+    const std::pair<QDateTime, QDateTime> emptyDays{days->min(), days->max()};
+    const qreal emptyUsers = users->max();
+    component<QAbstractButton>("BitBtn4")->click();
+    QCoreApplication::processEvents();
+    component<QSpinBox>("SpinEdit1")->setValue(2);
+    QVERIFY(outdated());
+    QVERIFY(users->max() != emptyUsers);
+
+    connectToDatabase();
+    QCoreApplication::processEvents();
+
+    QVERIFY(m_messages->shown().isEmpty());
+    QCOMPARE(component<QTableView>("wwDBGrid1")->model()->rowCount(), 0);
+    QCOMPARE(component<QLabel>("Label8")->text(), QStringLiteral("(tryck uppdatera)"));
+    QVERIFY(!outdated());
+    QVERIFY(qobject_cast<QLineSeries*>(chart->series().first())->points().isEmpty());
+    QCOMPARE((std::pair{days->min(), days->max()}), emptyDays);
+    QCOMPARE(users->max(), emptyUsers);
+}
+
+void TestStatisticsWindow::tabWalksTheStatisticsTab()
+{
+    activate();
+    connectToDatabase();
+    component<QTabWidget>("PageControl1")->setCurrentWidget(component<QWidget>("TabSheet2"));
+    component<QWidget>("btnCheckAllPrograms")->setFocus();
+    // Tab walks a date's sections before it leaves the date, as date fields do.
+    QStringList walked;
+    for (int presses = 0; walked.size() < 13 && presses < 30; ++presses) {
+        QWidget* focus = QApplication::focusWidget();
+        QVERIFY(focus);
+        QTest::keyClick(focus, Qt::Key_Tab);
+        // A control's inner part (a tab bar, a spin box's edit) stands for the control.
+        while (focus->objectName().startsWith(u"qt_"))
+            focus = focus->parentWidget();
+        if (walked.isEmpty() || walked.last() != focus->objectName())
+            walked << focus->objectName();
+    }
+    QCOMPARE(walked, (QStringList{"btnCheckAllPrograms", "btnUncheckAllPrograms", "CheckListBox1",
+                                  "DateTimePicker1", "DateTimePicker2", "SpinEdit1", "BitBtn4", "PageControl2",
+                                  "wwDBGrid1", "BitBtn5", "BitBtn1", "Button7", "PageControl1"}));
 }
 
 QTEST_MAIN(TestStatisticsWindow)

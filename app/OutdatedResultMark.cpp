@@ -1,0 +1,57 @@
+#include "app/OutdatedResultMark.h"
+
+#include "app/ProgramList.h"
+
+#include <QDateEdit>
+#include <QListWidget>
+#include <QSpinBox>
+
+namespace {
+
+bool sameSelection(const qm::stats::TStatisticsSelection& a, const qm::stats::TStatisticsSelection& b)
+{
+    return a.programs == b.programs && a.firstDay == b.firstDay && a.lastDay == b.lastDay &&
+           a.minimum == b.minimum;
+}
+
+} // namespace
+
+TOutdatedResultMark::TOutdatedResultMark(const QListWidget& programs, const QDateEdit& firstDay,
+                                         const QDateEdit& lastDay, const QSpinBox& minimum, QWidget* parent)
+    : QLabel(QStringLiteral("Inaktuellt: urvalet har ändrats"), parent), m_programs(programs),
+      m_firstDay(firstDay), m_lastDay(lastDay), m_minimum(minimum)
+{
+    setObjectName(QStringLiteral("lblOutdatedResult"));
+    setToolTip(QStringLiteral("Raderna som visas hör till ett tidigare urval. Tryck Uppdatera."));
+    setWordWrap(true);
+    QPalette warning = palette();
+    warning.setColor(QPalette::WindowText, QColor(0xa0, 0, 0));
+    setPalette(warning);
+    hide();
+    connect(&programs, &QListWidget::itemChanged, this, &TOutdatedResultMark::compareWithShown);
+    connect(&firstDay, &QDateEdit::dateChanged, this, &TOutdatedResultMark::compareWithShown);
+    connect(&lastDay, &QDateEdit::dateChanged, this, &TOutdatedResultMark::compareWithShown);
+    connect(&minimum, &QSpinBox::valueChanged, this, &TOutdatedResultMark::compareWithShown);
+}
+
+qm::stats::TStatisticsSelection TOutdatedResultMark::CurrentSelection() const
+{
+    return {qm::stats::checkedPrograms(m_programs), m_firstDay.date(), m_lastDay.date(), m_minimum.value()};
+}
+
+void TOutdatedResultMark::ResultShown(const qm::stats::TStatisticsSelection& selection)
+{
+    m_shown = selection;
+    compareWithShown();
+}
+
+void TOutdatedResultMark::NoResultShown()
+{
+    m_shown.reset();
+    compareWithShown();
+}
+
+void TOutdatedResultMark::compareWithShown()
+{
+    setVisible(m_shown && !sameSelection(*m_shown, CurrentSelection()));
+}
