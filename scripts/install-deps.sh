@@ -8,7 +8,7 @@ packages="
   libqt6sql6-sqlite libqt6sql6-psql libqt6sql6-odbc
   zlib1g-dev libsqlite3-dev
   unixodbc unixodbc-dev tdsodbc odbc-postgresql postgresql
-  xdg-utils xvfb xauth imagemagick locales systemd poppler-utils
+  xdg-utils xvfb xauth imagemagick openbox locales systemd poppler-utils
   googletest libgtest-dev libbenchmark-dev
   binutils-mingw-w64-x86-64 clang libclang-rt-14-dev libfuzzer-14-dev
   dpkg-dev file

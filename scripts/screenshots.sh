@@ -1,6 +1,7 @@
 #!/bin/sh
 # Takes the README's screenshots from the real windows: builds qmscreenshots and runs it in
-# a private Xvfb display, which writes docs/screenshots/*.png. The demo database, settings
+# a private Xvfb display with a window manager (openbox), so windows have their title bars
+# and are active as on a desktop; it writes docs/screenshots/*.png. The demo database, settings
 # and data links live in a temporary folder, so the user's own are never read or changed.
 #   scripts/screenshots.sh            builds in build/
 #   QM_BUILD_DIR=build-x scripts/screenshots.sh
@@ -16,9 +17,23 @@ for folder in home config etc-xdg data tmp runtime; do
     mkdir -p "$work/$folder"
 done
 chmod 700 "$work/runtime"
+# openbox in its Clearlooks theme without the resize handle along a window's bottom edge,
+# which would run as a thin strip under every picture: a part of the window manager, not of
+# the tool.
+theme="$work/data/themes/Screenshots/openbox-3"
+mkdir -p "$theme" "$work/config/openbox"
+{ cat /usr/share/themes/Clearlooks/openbox-3/themerc; echo 'window.handle.width: 0'; } >"$theme/themerc"
+sed 's|<name>Clearlooks</name>|<name>Screenshots</name>|' /etc/xdg/openbox/rc.xml >"$work/config/openbox/rc.xml"
 # The settings branch follows the start folder, as in scripts/run.sh.
 cd "$work"
 env HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_CONFIG_DIRS="$work/etc-xdg" \
     XDG_DATA_HOME="$work/data" TMPDIR="$work/tmp" XDG_RUNTIME_DIR="$work/runtime" \
     LANG=sv_SE.UTF-8 LC_ALL=sv_SE.UTF-8 QT_QPA_PLATFORM=xcb \
-    xvfb-run -a -s "-screen 0 1280x800x24" "$build/bin/qmscreenshots" "$root/docs/screenshots"
+    xvfb-run -a -s "-screen 0 1280x800x24" sh -c '
+        openbox >/dev/null 2>&1 &
+        wm=$!
+        sleep 1
+        "$1" "$2"
+        status=$?
+        kill "$wm"
+        exit "$status"' screenshots "$build/bin/qmscreenshots" "$root/docs/screenshots"

@@ -1,6 +1,7 @@
 // qmscreenshots FOLDER: shows the tool's real windows one after another and saves what the
-// X server displays of each as a PNG in FOLDER, for the README. Run it through
-// scripts/screenshots.sh, which gives it an X server (Xvfb) and private settings folders.
+// X server displays of each, title bar included, as a PNG in FOLDER, for the README. Run it
+// through scripts/screenshots.sh, which gives it an X server (Xvfb) with a window manager
+// and private settings folders.
 //
 // The statistics shots come from the demo database, connected and refreshed through the
 // main window's own buttons. Modal dialogs are shown without their modal loop, which would
@@ -8,6 +9,7 @@
 #include "statistics/DemoDatabase.h"
 #include "app/FileDialogs.h"
 #include "app/RadioGroup.h"
+#include "app/Translations.h"
 #include "app/UQMConcurrentUsers.h"
 #include "progress/ProgressClock.h"
 #include "progress/ProgressCommandLine.h"
@@ -37,6 +39,9 @@ constexpr int exposeTimeoutMs = 5000;
 // The shots show the last four weeks of the demo database for three of its programs.
 constexpr int shownProgramCount = 3;
 constexpr int shownDays = 28;
+// The statistics as a user works with them: the window enlarged from its default size,
+// so the grid and the program list have the room the layout gives them.
+const QSize statisticsSize(780, 560);
 
 // Runs the event loop for a while, so layouts, paints and the chart have settled.
 void settle(int milliseconds = settleMs)
@@ -56,13 +61,15 @@ void showAndWait(QWidget& window)
            timer.elapsed() < exposeTimeoutMs)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     window.raise();
+    window.activateWindow();
     settle();
 }
 
-// What the X server shows of the window, as a user would see it.
+// What the X server shows of the window with its frame, as a user would see it.
 void saveShot(QWidget& window, const QString& folder, const QString& name)
 {
-    const QPixmap shot = window.screen()->grabWindow(window.winId());
+    const QRect frame = window.frameGeometry();
+    const QPixmap shot = window.screen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height());
     const QString path = folder + u'/' + name + QStringLiteral(".png");
     if (shot.isNull() || !shot.save(path))
         qFatal("could not save %s", qPrintable(path));
@@ -125,6 +132,7 @@ void shootCustomerRoad(const QString& folder)
     showAndWait(window);
     saveShot(window, folder, QStringLiteral("main-window"));
     connectAndRefresh(window);
+    window.resize(statisticsSize);
     showStatistics(window, "TabSheet3");
     saveShot(window, folder, QStringLiteral("statistics-grid"));
     showStatistics(window, "TabSheet4");
@@ -179,6 +187,7 @@ void shootProgressWindow(const QString& folder)
 int main(int argc, char* argv[])
 {
     QApplication application(argc, argv);
+    InstallSwedishTranslations(application);
     const QStringList args = QCoreApplication::arguments().mid(1);
     if (args.size() != 1) {
         QTextStream(stderr) << "Usage: qmscreenshots FOLDER\n";
