@@ -186,7 +186,7 @@ void TOverviewTab::capacityEdited(QTableWidgetItem* item)
 
 void TOverviewTab::saveCsv(const QString& fileName, const std::function<void(const QString&)>& write)
 {
-    const QString path = ExecuteSaveDialog(this, {csvFilter, QStringLiteral("csv"), fileName});
+    const QString path = ExecuteSaveDialog(this, {csvFilter, QStringLiteral("csv"), fileName, {}});
     if (path.isEmpty())
         return;
     try {
@@ -219,7 +219,9 @@ void TOverviewTab::saveSizingCsv()
 void TOverviewTab::saveChart()
 {
     const QString path = ExecuteSaveDialog(this, {QStringLiteral("PNG-bild (*.png);;PDF-dokument (*.pdf)"),
-                                                  QStringLiteral("png"), QStringLiteral("diagram.png")});
+                                                  QStringLiteral("png"),
+                                                  QStringLiteral("diagram.png"),
+                                                  {}});
     if (path.isEmpty())
         return;
     try {
@@ -232,9 +234,10 @@ void TOverviewTab::saveChart()
 
 void TOverviewTab::printReport()
 {
-    const QString path =
-        ExecuteSaveDialog(this, {QStringLiteral("PDF-dokument (*.pdf)"), QStringLiteral("pdf"),
-                                 QStringLiteral("licensoversikt.pdf")});
+    const QString path = ExecuteSaveDialog(this, {QStringLiteral("PDF-dokument (*.pdf)"),
+                                                  QStringLiteral("pdf"),
+                                                  QStringLiteral("licensoversikt.pdf"),
+                                                  {}});
     if (path.isEmpty())
         return;
     try {
