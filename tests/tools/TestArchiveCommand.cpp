@@ -169,6 +169,9 @@ private Q_SLOTS:
     // memory in proportion to the file: both run in a fraction of what the claims need.
     void memoryStaysInProportionToTheFile()
     {
+#ifdef QM_SANITIZED
+        QSKIP("AddressSanitizer's shadow memory leaves no memory ceiling to measure");
+#endif
         constexpr qint64 expanded = 256 * 1024 * 1024;
         constexpr qint64 limit = 96 * 1024 * 1024;
         const QString bomb = path("bomb.qmz");

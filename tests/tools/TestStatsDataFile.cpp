@@ -150,6 +150,9 @@ private Q_SLOTS:
 
     void hostileFilesAreRefusedInBoundedMemory()
     {
+#ifdef QM_SANITIZED
+        QSKIP("AddressSanitizer's shadow memory leaves no memory ceiling to measure");
+#endif
         QFETCH(QByteArray, text);
         QFETCH(QByteArray, reason);
         const QString file = path("hostile.qmz");
