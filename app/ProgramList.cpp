@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSignalBlocker>
 
 namespace qm::stats {
 
@@ -74,10 +75,10 @@ TProgramListTools::TProgramListTools(QListWidget& list, QWidget* parent)
 
     // Whole names, never a sideways scroll bar; the list grows with the window instead.
     m_list.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    QAbstractItemModel* programs = m_list.model();
-    connect(programs, &QAbstractItemModel::rowsInserted, this, &TProgramListTools::showFilterWhenLong);
-    connect(programs, &QAbstractItemModel::rowsRemoved, this, &TProgramListTools::showFilterWhenLong);
-    connect(programs, &QAbstractItemModel::modelReset, this, &TProgramListTools::showFilterWhenLong);
+    m_programs = m_list.model();
+    connect(m_programs, &QAbstractItemModel::rowsInserted, this, &TProgramListTools::showFilterWhenLong);
+    connect(m_programs, &QAbstractItemModel::rowsRemoved, this, &TProgramListTools::showFilterWhenLong);
+    connect(m_programs, &QAbstractItemModel::modelReset, this, &TProgramListTools::showFilterWhenLong);
 }
 
 QList<QWidget*> TProgramListTools::Controls() const
@@ -101,11 +102,17 @@ void TProgramListTools::ApplyFilter(const QString& text)
 }
 
 // A new program list (after a connect) starts unfiltered.
+// The count comes from the model and the list is touched only while it has rows: the model's
+// last reset arrives while the list itself is being destroyed.
 void TProgramListTools::showFilterWhenLong()
 {
-    const bool longList = m_list.count() > programsWithoutFilter;
-    if (!longList)
-        m_filter->clear();
+    const int programs = m_programs->rowCount();
+    const bool longList = programs > programsWithoutFilter;
     m_filter->setVisible(longList);
-    ApplyFilter(m_filter->text());
+    if (!longList) {
+        const QSignalBlocker quiet(m_filter);
+        m_filter->clear();
+    }
+    if (programs > 0)
+        ApplyFilter(m_filter->text());
 }

@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <QWidget>
 
+class QAbstractItemModel;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
@@ -45,4 +46,5 @@ private:
     QPushButton* m_checkAll;
     QPushButton* m_uncheckAll;
     QLineEdit* m_filter;
+    QAbstractItemModel* m_programs;
 };
