@@ -138,23 +138,8 @@ void writeReport(const TQMVirtualTable& table, const TCapacities& capacities,
 
 int qmtool::runOverview(const QStringList& args)
 {
-    QTextStream out(stdout);
-    QTextStream err(stderr);
-    out.setEncoding(QStringConverter::Utf8);
-    err.setEncoding(QStringConverter::Utf8);
-    if (isHelp(args)) {
-        out << usage << StatisticsInputOptions::usage << overviewUsage;
-        return Success;
-    }
     OverviewArguments arguments;
-    try {
-        arguments = parseArguments(args);
-    } catch (const qm::Error& error) {
-        err << "qmtool overview: " << error.message() << '\n'
-            << usage << StatisticsInputOptions::usage << overviewUsage;
-        return UsageError;
-    }
-    try {
+    const auto work = [&arguments](QTextStream& out) {
         TQMVirtualTable table;
         loadStatistics(arguments.input, table);
         const QList<qm::stats::TStatisticsRow> rows = qm::stats::statisticsRows(table);
@@ -163,11 +148,10 @@ int qmtool::runOverview(const QStringList& args)
         out << overviewText(rows, capacities, arguments);
         if (!arguments.pdfFile.isEmpty())
             writeReport(table, capacities, arguments);
-    } catch (const qm::Error& error) {
-        // An empty message: the connection set-up has already said why.
-        if (!error.message().isEmpty())
-            err << "qmtool overview: " << error.message() << '\n';
-        return Failure;
-    }
-    return Success;
+    };
+    return runStatisticsCommand(
+        "overview",
+        QString::fromUtf8(usage) + QString::fromUtf8(StatisticsInputOptions::usage) +
+            QString::fromUtf8(overviewUsage),
+        args, {{}, [&arguments](const QStringList& given) { arguments = parseArguments(given); }, work});
 }

@@ -1,5 +1,6 @@
 #include "StatisticsInput.h"
 
+#include "Commands.h"
 #include "services/QuellmarTools.h"
 #include "statistics/StatisticsDataFile.h"
 #include "statistics/StatisticsSelection.h"
@@ -122,6 +123,43 @@ qm::stats::TStatisticsSelection loadStatistics(StatisticsInput input, TQMVirtual
 bool isHelp(const QStringList& args)
 {
     return args.contains(QLatin1String("--help")) || args.contains(QLatin1String("-h"));
+}
+
+int runStatisticsCommand(const char* name, const QString& usage, const QStringList& args,
+                         const StatisticsCommandSteps& steps)
+{
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    out.setEncoding(QStringConverter::Utf8);
+    err.setEncoding(QStringConverter::Utf8);
+    if (isHelp(args)) {
+        out << usage;
+        return Success;
+    }
+    const auto fail = [&err, name](const qm::Error& error) {
+        if (!error.message().isEmpty())
+            err << "qmtool " << name << ": " << error.message() << '\n';
+        return Failure;
+    };
+    QStringList expanded = args;
+    try {
+        if (steps.expand)
+            expanded = steps.expand(args);
+    } catch (const qm::Error& error) {
+        return fail(error);
+    }
+    try {
+        steps.parse(expanded);
+    } catch (const qm::Error& error) {
+        err << "qmtool " << name << ": " << error.message() << '\n' << usage;
+        return UsageError;
+    }
+    try {
+        steps.work(out);
+    } catch (const qm::Error& error) {
+        return fail(error);
+    }
+    return Success;
 }
 
 } // namespace qmtool

@@ -9,6 +9,8 @@
 #include "statistics/StatisticsReport.h"
 
 #include <QCommandLineParser>
+#include <QTextStream>
+#include <functional>
 
 namespace qmtool {
 
@@ -64,5 +66,25 @@ template <typename Step> void onDataFile(const char* verb, const QString& fileNa
 }
 
 bool isHelp(const QStringList& args);
+
+// The steps of a command on the statistics, which the runner wraps in its help, messages
+// and exit status.
+struct StatisticsCommandSteps
+{
+    // Turns the arguments into the command's request, reading any files they name; a
+    // qm::Error here is a failure (exit 1). Optional: without it the arguments go on as
+    // they are.
+    std::function<QStringList(const QStringList&)> expand;
+    // Reads the arguments; a qm::Error here is a usage error: its message and the usage, exit 2.
+    std::function<void(const QStringList&)> parse;
+    // Does the work, writing to standard output; a qm::Error here is a failure, exit 1,
+    // whose message is left out when empty (the connection set-up has already said why).
+    std::function<void(QTextStream& out)> work;
+};
+
+// Runs a command named `name` ("stats"): --help prints the usage; messages on standard
+// error start "qmtool NAME: "; both streams are UTF-8. Returns the exit status.
+int runStatisticsCommand(const char* name, const QString& usage, const QStringList& args,
+                         const StatisticsCommandSteps& steps);
 
 } // namespace qmtool

@@ -94,30 +94,8 @@ void writeCsv(const TVirtualTable& table, const QString& fileName)
 
 int qmtool::runStats(const QStringList& args)
 {
-    QTextStream out(stdout);
-    QTextStream err(stderr);
-    out.setEncoding(QStringConverter::Utf8);
-    err.setEncoding(QStringConverter::Utf8);
-    if (isHelp(args)) {
-        out << usage << StatisticsInputOptions::usage << ReportOptions::usage << outputUsage;
-        return Success;
-    }
-    QStringList expanded;
-    try {
-        expanded = withConfigurationFiles(args);
-    } catch (const qm::Error& error) {
-        err << "qmtool stats: " << error.message() << '\n';
-        return Failure;
-    }
     ParsedRequest parsed;
-    try {
-        parsed = parseArguments(expanded);
-    } catch (const qm::Error& error) {
-        err << "qmtool stats: " << error.message() << '\n'
-            << usage << StatisticsInputOptions::usage << ReportOptions::usage << outputUsage;
-        return UsageError;
-    }
-    try {
+    const auto work = [&parsed](QTextStream& out) {
         TQMVirtualTable table;
         const qm::stats::TStatisticsSelection selection = loadStatistics(parsed.input, table);
         if (parsed.report.mail())
@@ -130,11 +108,12 @@ int qmtool::runStats(const QStringList& args)
             writeCsv(table, parsed.csvFile);
         if (!parsed.report.mail() && parsed.writeFile.isEmpty() && parsed.csvFile.isEmpty())
             printRows(table, out);
-    } catch (const qm::Error& error) {
-        // An empty message: the connection set-up has already said why.
-        if (!error.message().isEmpty())
-            err << "qmtool stats: " << error.message() << '\n';
-        return Failure;
-    }
-    return Success;
+    };
+    return runStatisticsCommand(
+        "stats",
+        QString::fromUtf8(usage) + QString::fromUtf8(StatisticsInputOptions::usage) +
+            QString::fromUtf8(ReportOptions::usage) + QString::fromUtf8(outputUsage),
+        args,
+        {withConfigurationFiles,
+         [&parsed](const QStringList& expanded) { parsed = parseArguments(expanded); }, work});
 }
