@@ -71,9 +71,7 @@ private slots:
         QFETCH(QStringList, args);
         QFETCH(int, status);
         QFETCH(QString, message);
-        const QmtoolResult result = runQmtool(args);
-        QCOMPARE(result.status, status);
-        QVERIFY2(QString::fromUtf8(result.err).contains(message), result.err.constData());
+        expectQmtoolFailure(runQmtool(args), status, message);
     }
 
     void helpOnEveryLevel()

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QProcess>
 #include <QStringList>
+#include <QTest>
 
 struct QmtoolResult
 {
@@ -26,4 +27,13 @@ runQmtool(const QStringList& args, const QByteArray& input = {},
         qFatal("qmtool did not finish");
     return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
             process.readAllStandardOutput(), process.readAllStandardError()};
+}
+
+// A run that must fail: its exit status, a part of its message on standard error, and
+// nothing on standard output.
+inline void expectQmtoolFailure(const QmtoolResult& result, int status, const QString& message)
+{
+    QCOMPARE(result.status, status);
+    QVERIFY2(QString::fromUtf8(result.err).contains(message), result.err.constData());
+    QCOMPARE(result.out, QByteArray());
 }

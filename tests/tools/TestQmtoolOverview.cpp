@@ -163,10 +163,7 @@ private slots:
         QFETCH(QStringList, args);
         QFETCH(int, status);
         QFETCH(QString, message);
-        const QmtoolResult result = runQmtool(args);
-        QCOMPARE(result.status, status);
-        QVERIFY2(QString::fromUtf8(result.err).contains(message), result.err.constData());
-        QCOMPARE(result.out, QByteArray());
+        expectQmtoolFailure(runQmtool(args), status, message);
     }
 };
 

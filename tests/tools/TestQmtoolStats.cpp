@@ -136,10 +136,7 @@ void TestQmtoolStats::failures()
     QFETCH(int, status);
     QFETCH(QString, message);
 
-    const QmtoolResult result = qmtool(args);
-
-    QCOMPARE(result.status, status);
-    QVERIFY2(QString::fromUtf8(result.err).contains(message), result.err.constData());
+    expectQmtoolFailure(qmtool(args), status, message);
 }
 
 QTEST_GUILESS_MAIN(TestQmtoolStats)

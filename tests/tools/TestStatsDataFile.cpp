@@ -124,10 +124,7 @@ private Q_SLOTS:
         QFETCH(QStringList, args);
         QFETCH(int, status);
         QFETCH(QByteArray, message);
-        const QmtoolResult result = runQmtool(QStringList{"stats"} + args);
-        QCOMPARE(result.status, status);
-        QVERIFY2(result.err.contains(message), result.err.constData());
-        QCOMPARE(result.out, QByteArray());
+        expectQmtoolFailure(runQmtool(QStringList{"stats"} + args), status, QString::fromUtf8(message));
     }
 
     // Small files that expand into a huge text: refused with the reason and a failure

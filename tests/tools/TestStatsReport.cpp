@@ -245,10 +245,7 @@ void TestStatsReport::misuse()
     QFETCH(int, status);
     QFETCH(QByteArray, message);
 
-    const QmtoolResult result = stats(args);
-
-    QCOMPARE(result.status, status);
-    QVERIFY2(result.err.contains(message), result.err.constData());
+    expectQmtoolFailure(stats(args), status, QString::fromUtf8(message));
     QVERIFY(!m_sendmail->submitted());
 }
 
