@@ -4,6 +4,7 @@
 // with the other way of grouping (SQLite's GROUP BY); then the grid
 // and chart update for 100,000 result rows. The database is generated once into the
 // build folder and reused.
+#include "Timing.h"
 #include "app/StatisticsChart.h"
 #include "platform/RegionalSettings.h"
 #include "statistics/DemoDatabase.h"
@@ -17,7 +18,6 @@
 #include <QApplication>
 #include <QChart>
 #include <QChartView>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTableView>
 #include <algorithm>
@@ -103,14 +103,6 @@ int toolRefresh(const QString& dataLink, TQMVirtualTable& table, bool otherGroup
                                                                 : qm::stats::TGrouping::Tool;
     qm::stats::refreshStatisticsTable(session.Database(), wholeRange, table, plan);
     return table.RecordCount();
-}
-
-template <typename Run> double timed(Run run)
-{
-    QElapsedTimer timer;
-    timer.start();
-    run();
-    return timer.nsecsElapsed() / 1e6;
 }
 
 void benchmarkRefresh(const QString& file)

@@ -8,6 +8,7 @@
 //     sh tests/fixtures/postgres.sh stop /tmp/qm-bench-pg.env
 //
 // The samples are generated on the server (generate_series) on the first run and kept.
+#include "Timing.h"
 #include "platform/DatabaseDriver.h"
 #include "platform/OleDbConnectionString.h"
 #include "statistics/QMVirtualTable.h"
@@ -17,7 +18,6 @@
 #include "statistics/StatisticsTable.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QMap>
 #include <algorithm>
@@ -136,14 +136,6 @@ size_t anchorRefresh(PGconn* connection, const LibpqStatement& statement)
                        PQgetvalue(result, row, 2));
     PQclear(result);
     return rows.size();
-}
-
-template <typename Run> double timed(Run run)
-{
-    QElapsedTimer timer;
-    timer.start();
-    run();
-    return timer.nsecsElapsed() / 1e6;
 }
 
 long peakMegabytes()
