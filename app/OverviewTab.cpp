@@ -4,6 +4,7 @@
 #include "app/FileDialogs.h"
 #include "app/OverviewReport.h"
 #include "app/OverviewTexts.h"
+#include "app/ResultGrid.h"
 #include "app/StatisticsChart.h"
 #include "platform/Error.h"
 #include "services/MessageDialogs.h"
@@ -16,8 +17,10 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QTableWidget>
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -26,6 +29,10 @@ using qm::app::TSizingColumn;
 
 constexpr auto defaultPeriod = qm::stats::TPeriod::Month;
 constexpr int minimumGridHeight = 30;
+constexpr qsizetype longestOneLineTitle = 12;
+// The sizing table shows this many programs before it scrolls; the period table takes
+// the rest of the tab.
+constexpr int sizingRowsShown = 6;
 const QString csvFilter = QStringLiteral("CSV-filer (*.csv)");
 
 template <class T> T* named(T* object, const char* name)
@@ -34,16 +41,34 @@ template <class T> T* named(T* object, const char* name)
     return object;
 }
 
+// A long title on two lines, broken at the space nearest its middle, so the numbers'
+// columns stay narrow and the sizing table fits the window.
+QString twoLineTitle(const QString& title)
+{
+    if (title.size() <= longestOneLineTitle)
+        return title;
+    const qsizetype middle = title.size() / 2;
+    const qsizetype before = title.lastIndexOf(u' ', middle);
+    const qsizetype after = title.indexOf(u' ', middle);
+    const qsizetype space = before < 0 || (after >= 0 && after - middle < middle - before) ? after : before;
+    return space < 0 ? title : QString(title).replace(space, 1, u'\n');
+}
+
 QTableWidget* overviewGrid(const QStringList& titles, const char* name)
 {
     auto* grid = named(new QTableWidget(0, int(titles.size())), name);
-    grid->setHorizontalHeaderLabels(titles);
+    QStringList shown;
+    for (const QString& title : titles)
+        shown << twoLineTitle(title);
+    grid->setHorizontalHeaderLabels(shown);
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->setWordWrap(false);
     grid->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     grid->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     grid->verticalHeader()->hide();
     grid->setMinimumHeight(minimumGridHeight);
+    fitRowsToOneLine(*grid);
     return grid;
 }
 
@@ -95,9 +120,9 @@ TOverviewTab::TOverviewTab(const TVirtualTable& table, TStatisticsChart& chart, 
     layout->setSpacing(2);
     layout->addLayout(controls);
     layout->addWidget(new QLabel(QStringLiteral("Dimensionering")));
-    layout->addWidget(SizingGrid, 2);
+    layout->addWidget(SizingGrid);
     layout->addWidget(new QLabel(QStringLiteral("Högsta antal per period")));
-    layout->addWidget(PeriodGrid, 3);
+    layout->addWidget(PeriodGrid, 1);
 
     connect(cbPeriod, &QComboBox::currentIndexChanged, this, &TOverviewTab::showPeriodTable);
     connect(SizingGrid, &QTableWidget::itemChanged, this, &TOverviewTab::capacityEdited);
@@ -164,6 +189,27 @@ void TOverviewTab::showSizingTable()
             ->setData(Qt::DecorationRole, TStatisticsChart::ProgramColour(row));
         QTableWidgetItem* capacity = SizingGrid->item(row, qm::app::scCapacity);
         capacity->setFlags(capacity->flags() | Qt::ItemIsEditable);
+    }
+    fitSizingHeight();
+}
+
+// As high as its rows (up to a few), with room for the scroll bar the columns may need.
+void TOverviewTab::fitSizingHeight()
+{
+    const int rows = std::clamp(SizingGrid->rowCount(), 1, sizingRowsShown);
+    SizingGrid->setFixedHeight(2 * SizingGrid->frameWidth() +
+                               SizingGrid->horizontalHeader()->sizeHint().height() +
+                               rows * SizingGrid->verticalHeader()->defaultSectionSize() +
+                               SizingGrid->horizontalScrollBar()->sizeHint().height());
+}
+
+void TOverviewTab::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+        fitRowsToOneLine(*PeriodGrid);
+        fitRowsToOneLine(*SizingGrid);
+        fitSizingHeight();
     }
 }
 

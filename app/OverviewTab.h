@@ -30,6 +30,9 @@ public:
     // Reads the rows and the stored licences again and fills both tables and the chart's capacities.
     void Refresh();
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private slots:
     void showPeriodTable();
     void capacityEdited(QTableWidgetItem* item);
@@ -43,6 +46,7 @@ private:
     QWidget* buildExportStrip();
     qm::stats::TPeriod period() const;
     void showSizingTable();
+    void fitSizingHeight();
     void saveCsv(const QString& fileName, const std::function<void(const QString&)>& write);
 
     const TVirtualTable& m_table;

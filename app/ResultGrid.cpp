@@ -61,7 +61,7 @@ TResultGrid::TResultGrid(const TVirtualTable& table, QAbstractItemModel* source,
     setSortingEnabled(true);
     verticalHeader()->setVisible(true);
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    fitRowHeight();
+    fitRowsToOneLine(*this);
 
     // A refresh or a file load changes many rows in one turn of the event loop; the
     // columns are fitted once afterwards.
@@ -118,7 +118,7 @@ void TResultGrid::changeEvent(QEvent* event)
 {
     QTableView::changeEvent(event);
     if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
-        fitRowHeight();
+        fitRowsToOneLine(*this);
 }
 
 // Every column but the last, which takes the width left over: sizing it to its content
@@ -129,8 +129,8 @@ void TResultGrid::fitColumns()
         resizeColumnToContents(column);
 }
 
-// One line of text per row: the grid never grows a row for wrapped text.
-void TResultGrid::fitRowHeight()
+void fitRowsToOneLine(QTableView& view)
 {
-    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + rowPadding);
+    view.verticalHeader()->setMinimumSectionSize(1);
+    view.verticalHeader()->setDefaultSectionSize(view.fontMetrics().height() + rowPadding);
 }

@@ -12,6 +12,10 @@ class QSortFilterProxyModel;
 class QTimer;
 class TVirtualTable;
 
+// Makes every row of the view one line of text high in its current font, with a little
+// room above and below: the style's default row is nearly two lines high.
+void fitRowsToOneLine(QTableView& view);
+
 class TResultGrid : public QTableView
 {
     Q_OBJECT
@@ -32,7 +36,6 @@ protected:
 
 private:
     void fitColumns();
-    void fitRowHeight();
 
     QSortFilterProxyModel* m_sorted;
     QTimer* m_fitColumns;
