@@ -1,8 +1,9 @@
 #!/bin/sh
 # Takes the README's screenshots from the real windows: builds qmscreenshots and runs it in
 # a private Xvfb display with a window manager (openbox), so windows have their title bars
-# and are active as on a desktop; it writes docs/screenshots/*.png. The demo database, settings
-# and data links live in a temporary folder, so the user's own are never read or changed.
+# and are active as on a desktop; it writes docs/screenshots/*.png, the overview report's
+# first page among them. The demo database, settings and data links live in a temporary
+# folder, so the user's own are never read or changed.
 #   scripts/screenshots.sh            builds in build/
 #   QM_BUILD_DIR=build-x scripts/screenshots.sh
 set -eu
@@ -37,3 +38,6 @@ env HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_CONFIG_DIRS="$work/etc-
         status=$?
         kill "$wm"
         exit "$status"' screenshots "$build/bin/qmscreenshots" "$root/docs/screenshots"
+# The report's first page as a reader of the PDF sees it.
+pdftoppm -png -r 72 -f 1 -l 1 -singlefile "$work/licensoversikt.pdf" "$root/docs/screenshots/overview-report"
+echo "$root/docs/screenshots/overview-report.png"

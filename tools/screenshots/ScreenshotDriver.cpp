@@ -6,7 +6,6 @@
 // The statistics shots come from the demo database, connected and refreshed through the
 // main window's own buttons. Modal dialogs are shown without their modal loop, which would
 // wait for a user.
-#include "statistics/DemoDatabase.h"
 #include "app/FileDialogs.h"
 #include "app/RadioGroup.h"
 #include "app/Translations.h"
@@ -19,6 +18,8 @@
 #include "services/datalink/DataLinkEditor.h"
 #include "services/gui/DataProviders.h"
 #include "services/gui/WidgetMessagePresenter.h"
+#include "statistics/DemoDatabase.h"
+#include "statistics/LicenseCapacity.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -36,6 +37,8 @@ namespace {
 
 constexpr int settleMs = 400;
 constexpr int exposeTimeoutMs = 5000;
+// The progress window shows itself two seconds into a display.
+constexpr int progressShowTimeoutMs = 2000 + exposeTimeoutMs;
 // The shots show the last four weeks of the demo database for three of its programs.
 constexpr int shownProgramCount = 3;
 constexpr int shownDays = 28;
@@ -92,16 +95,22 @@ QString installDemo(const QString& folder)
     return qm::stats::installDemoDataLink(database, QStringLiteral("Demo"));
 }
 
-// Answers every file dialog with the same file.
-class TFixedFileDialogs final : public TFileDialogPresenter
+// Answers a save dialog with its preset name in the working folder, and the open dialog
+// with the statistics data file saved there before.
+class TWorkFolderFileDialogs final : public TFileDialogPresenter
 {
 public:
-    explicit TFixedFileDialogs(QString path) : m_path(std::move(path)) {}
-    QString SaveFileName(QWidget*, const TFileDialogRequest&) override { return m_path; }
-    QString OpenFileName(QWidget*, const TFileDialogRequest&) override { return m_path; }
+    QString SaveFileName(QWidget*, const TFileDialogRequest& request) override
+    {
+        return inWorkFolder(request.fileName);
+    }
+    QString OpenFileName(QWidget*, const TFileDialogRequest&) override
+    {
+        return inWorkFolder(StatisticsFileSaveRequest().fileName);
+    }
 
 private:
-    QString m_path;
+    static QString inWorkFolder(const QString& name) { return QDir::current().absoluteFilePath(name); }
 };
 
 void showStatistics(TfrmQMConcurrentUsersMain& window, const char* resultPage)
@@ -113,6 +122,15 @@ void showStatistics(TfrmQMConcurrentUsersMain& window, const char* resultPage)
     settle();
 }
 
+// Licences owned for the shown programs, near their highest peaks of the period, so the
+// chart's dashed lines and the sizing table's days at capacity have something to show.
+void storeShownCapacities(const QListWidget& programs)
+{
+    const int licences[shownProgramCount] = {20, 55, 95};
+    for (int i = 0; i < std::min(shownProgramCount, programs.count()); ++i)
+        qm::stats::storeCapacity(programs.item(i)->text(), licences[i]);
+}
+
 void connectAndRefresh(TfrmQMConcurrentUsersMain& window)
 {
     component<QAbstractButton>(window, "BitBtn2").click();
@@ -121,6 +139,7 @@ void connectAndRefresh(TfrmQMConcurrentUsersMain& window)
         programs.item(i)->setCheckState(Qt::Checked);
     const QDate last = component<QDateEdit>(window, "DateTimePicker2").date();
     component<QDateEdit>(window, "DateTimePicker1").setDate(last.addDays(-shownDays));
+    storeShownCapacities(programs);
     component<QAbstractButton>(window, "BitBtn4").click();
 }
 
@@ -137,6 +156,10 @@ void shootCustomerRoad(const QString& folder)
     saveShot(window, folder, QStringLiteral("statistics-grid"));
     showStatistics(window, "TabSheet4");
     saveShot(window, folder, QStringLiteral("statistics-chart"));
+    showStatistics(window, "TabSheet6");
+    saveShot(window, folder, QStringLiteral("statistics-overview"));
+    // The report goes into the working folder; the script shows its first page.
+    component<QAbstractButton>(window, "btnPrintReport").click();
     component<QAbstractButton>(window, "BitBtn1").click();
 }
 
@@ -169,6 +192,9 @@ void shootDataLinkEditor(const QString& folder, const QString& dataLink)
     saveShot(editor, folder, QStringLiteral("data-link-editor"));
 }
 
+// The progress window comes up as the tool brings it: asked over its channel, shown by
+// itself once the display has lasted its delay, without taking the focus. An activation
+// would dismiss it, as a click does.
 void shootProgressWindow(const QString& folder)
 {
     TSystemClock clock;
@@ -177,8 +203,15 @@ void shootProgressWindow(const QString& folder)
                                                  QString::fromUtf8("Ansluter till databasen, vänta..."), 0,
                                                  0),
                              nullptr);
-    progress.ProgressBar1->setValue(40);
-    showAndWait(progress);
+    qm::platform::WindowMessage activate;
+    activate.message = qm::platform::registerWindowMessage(QStringLiteral("QM_ACTIVATE_PROGRESSAPP"));
+    progress.HandleMessage(activate);
+    QElapsedTimer timer;
+    timer.start();
+    while (!(progress.windowHandle() && progress.windowHandle()->isExposed()) &&
+           timer.elapsed() < progressShowTimeoutMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    settle();
     saveShot(progress, folder, QStringLiteral("progress-window"));
 }
 
@@ -198,7 +231,7 @@ int main(int argc, char* argv[])
     TWidgetMessagePresenter messages;
     SetMessagePresenter(&messages);
     const QString dataLink = installDemo(QDir::currentPath());
-    TFixedFileDialogs fileDialogs(QDir::currentPath() + QStringLiteral("/qmconcurrentusers.qmz"));
+    TWorkFolderFileDialogs fileDialogs;
     SetFileDialogPresenter(&fileDialogs);
     shootCustomerRoad(folder);
     shootVendorRoad(folder);
