@@ -12,6 +12,7 @@
 #include "app/ResultGrid.h"
 #include "app/StatisticsChart.h"
 #include "platform/Error.h"
+#include "platform/MailClients.h"
 #include "platform/RegionalSettings.h"
 #include "services/ConnectionSetup.h"
 #include "services/DataLinkFile.h"
@@ -301,6 +302,13 @@ void TfrmQMConcurrentUsersMain::BitBtn5Click()
         qm::stats::sendResultMail(*AFQuickMail1, archive, *QMVirtualTable1);
     } catch (const std::exception& error) {
         ShowError(qm::stats::mailFailureMessage(QString::fromUtf8(error.what())));
+        return;
+    }
+    // The compose window is open without the data file: the user attaches it from its
+    // folder, where it stays.
+    for (const QString& file : AFQuickMail1->FilesLeftToAttach()) {
+        qm::platform::openFolderInFileManager(QFileInfo(file).absolutePath());
+        ShowInformation(qm::stats::attachByHandMessage(file));
     }
 }
 

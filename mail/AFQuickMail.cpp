@@ -92,7 +92,10 @@ MapiMessage TAFQuickMail::BuildMessage() const
 bool TAFQuickMail::Execute()
 {
     const unsigned flags = m_showDialog ? mapiLogonUi | mapiNewSession | mapiDialog : 0;
-    const int code = sendMail(BuildMessage(), flags, &m_failureReason);
+    HandOffNotes notes;
+    const int code = sendMail(BuildMessage(), flags, &notes);
+    m_failureReason = notes.reason;
+    m_filesLeftToAttach = notes.leftToAttach;
     if (code == mapiSuccess)
         return true;
     ReportFailure(code);

@@ -73,6 +73,10 @@ public:
     // Why the last Execute failed, in words (empty after a success): what a caller
     // without a window adds to the code, such as sendmail's exit status.
     QString FailureReason() const { return m_failureReason; }
+    // The attachments the last Execute could not hand over (empty after a failure):
+    // the mail client's compose window opened without them, so the caller asks the user
+    // to attach them by hand. sendmail always takes them.
+    QStringList FilesLeftToAttach() const { return m_filesLeftToAttach; }
 
 signals:
     void OnAttachmentNotFound(QObject* Sender);
@@ -96,5 +100,6 @@ private:
     bool m_receiptRequested = false;
     QString m_errorMessage;
     QString m_failureReason;
+    QStringList m_filesLeftToAttach;
     TErrorPresenter m_errorPresenter;
 };

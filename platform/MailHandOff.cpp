@@ -4,15 +4,15 @@
 #include "platform/MailHandOff.h"
 
 #include "platform/Folders.h"
+#include "platform/MailClients.h"
 #include "platform/MimeMessage.h"
+#include "platform/ProgramFile.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryFile>
 #include <sysexits.h>
-#include <unistd.h>
 
 namespace qm::platform {
 
@@ -22,30 +22,11 @@ constexpr char defaultSendmail[] = "/usr/sbin/sendmail";
 constexpr char sendmailVariable[] = "QM_SENDMAIL";
 constexpr QStringView smtpPrefix = u"SMTP:";
 
-// Only a program that the user or root owns and nobody else can change is started. It is
-// checked through its links but started by the name it was found under, which multi-call
-// programs (busybox, exim) go by.
-bool isTrustedProgram(const QString& path)
-{
-    const QString target = path.isEmpty() ? QString() : QFileInfo(path).canonicalFilePath();
-    const QFileInfo info(target);
-    if (target.isEmpty() || !info.isFile() || !info.isExecutable())
-        return false;
-    const bool trustedOwner = info.ownerId() == 0 || info.ownerId() == ::getuid();
-    return trustedOwner && !(info.permissions() & (QFileDevice::WriteGroup | QFileDevice::WriteOther));
-}
-
-QString trustedOrEmpty(const QString& path)
-{
-    return isTrustedProgram(path) ? path : QString();
-}
-
 // The availability test, once per process for each hand-off: a missing program is not
 // looked for again, as an unavailable Simple MAPI stays unavailable.
 const QString& composeProgram()
 {
-    static const QString program =
-        trustedOrEmpty(QStandardPaths::findExecutable(QStringLiteral("xdg-email")));
+    static const QString program = trustedProgramOnPath(QStringLiteral("xdg-email"));
     return program;
 }
 
@@ -56,7 +37,7 @@ QString sendmailPath()
 
 const QString& submitProgram()
 {
-    static const QString program = trustedOrEmpty(sendmailPath());
+    static const QString program = trustedProgramOrEmpty(sendmailPath());
     return program;
 }
 
@@ -68,11 +49,16 @@ QString unavailableReason(bool withDialog)
         .arg(sendmailPath());
 }
 
-// A result code with its reason in words.
+// A result code with its reason in words, and the attachments left to the user.
 struct Outcome
 {
-    int code = mapiSuccess;
+    Outcome(int code = mapiSuccess, QString reason = {}, QStringList leftToAttach = {})
+        : code(code), reason(std::move(reason)), leftToAttach(std::move(leftToAttach))
+    {}
+
+    int code;
     QString reason;
+    QStringList leftToAttach;
 };
 
 Outcome checkAttachments(const QList<MapiFile>& files)
@@ -176,9 +162,18 @@ QString composeOption(MapiRecipientClass recipientClass)
     }
 }
 
+QStringList pathsOf(const QList<MapiFile>& files)
+{
+    QStringList paths;
+    for (const MapiFile& file : files)
+        paths << file.pathName;
+    return paths;
+}
+
 // Every recipient goes with its option, never bare: a bare argument could be read as an
-// option or replace the whole mailto: URI.
-QStringList composeArguments(const MapiMessage& message)
+// option or replace the whole mailto: URI. Attachments go only to a compose window that
+// takes them: one that drops them would pretend they were sent.
+QStringList composeArguments(const MapiMessage& message, bool withAttachments)
 {
     QStringList arguments{QStringLiteral("--utf8")};
     for (const MapiRecipient& recipient : message.recipients)
@@ -189,18 +184,23 @@ QStringList composeArguments(const MapiMessage& message)
     if (!message.noteText.isEmpty())
         arguments << QStringLiteral("--body")
                   << QString(message.noteText).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    for (const MapiFile& file : message.files)
-        arguments << QStringLiteral("--attach") << file.pathName;
+    if (withAttachments) {
+        for (const QString& path : pathsOf(message.files))
+            arguments << QStringLiteral("--attach") << path;
+    }
     return arguments;
 }
 
 Outcome compose(const QString& program, const MapiMessage& message)
 {
-    const ChildEnd end = runToEnd(program, composeArguments(message));
+    const bool withAttachments = message.files.isEmpty() || composeWindowTakesAttachments();
+    const ChildEnd end = runToEnd(program, composeArguments(message, withAttachments));
     if (!end.ranToEnd)
         return {mapiFailure, end.failure};
     const int code = composeResult(end.exitCode);
-    return {code, code == mapiSuccess ? QString() : exitReason(program, end.exitCode)};
+    if (code != mapiSuccess)
+        return {code, exitReason(program, end.exitCode)};
+    return {mapiSuccess, {}, withAttachments ? QStringList() : pathsOf(message.files)};
 }
 
 // sendmail -t takes its recipients from the headers, so a line break inside an address
@@ -273,11 +273,11 @@ QString mailboxOf(const MapiRecipient& recipient)
     return recipient.address;
 }
 
-int sendMail(const MapiMessage& message, unsigned flags, QString* reason)
+int sendMail(const MapiMessage& message, unsigned flags, HandOffNotes* notes)
 {
     const Outcome outcome = handOver(message, flags);
-    if (reason)
-        *reason = outcome.reason;
+    if (notes)
+        *notes = {outcome.reason, outcome.leftToAttach};
     return outcome.code;
 }
 

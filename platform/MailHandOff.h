@@ -2,7 +2,9 @@
 // same records Simple MAPI takes, handed to the user's mail client.
 //
 // With the dialog flag the mail client's compose window opens through xdg-email (which
-// honours $MAILER); without it the message goes as MIME to the local sendmail
+// honours $MAILER); where that window cannot take attachments (MailClients.h), it opens
+// without them and the caller is told which files the user must attach. Without it the message goes as MIME
+// to the local sendmail
 // (/usr/sbin/sendmail -t, or the program named by $QM_SENDMAIL). Every text and path
 // travels as an argument of its own or on standard input, never through a shell, so
 // no text of the message can run anything.
@@ -15,6 +17,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 namespace qm::platform {
 
@@ -74,13 +77,22 @@ struct MapiMessage
 // The mailbox of a recipient: its address without Simple MAPI's "SMTP:" type prefix.
 QString mailboxOf(const MapiRecipient& recipient);
 
+// What a hand-off tells besides its result code; Simple MAPI has only the code.
+struct HandOffNotes
+{
+    // On failure: what went wrong, in words (for example sendmail's exit status), for
+    // callers without a window to show it in.
+    QString reason;
+    // On success: the paths of the attachments the compose window could not take. The
+    // message went without them; the user has to attach them by hand.
+    QStringList leftToAttach;
+};
+
 // Hands the message over and waits until the mail client (or sendmail) has finished.
 // Returns mapiSuccess or a failure code: mapiUserAbort when the hand-off is not
 // installed, the mail client is missing or did not take the message (a dismissed
 // compose window), mapiAttachmentNotFound / mapiAttachmentOpenFailure for an attachment
-// that is missing or unreadable, mapiFailure for anything else. On failure *reason, when
-// given, says in words what went wrong (for example sendmail's exit status); Simple
-// MAPI has only the code, so this is for callers without a window to show it in.
-int sendMail(const MapiMessage& message, unsigned flags, QString* reason = nullptr);
+// that is missing or unreadable, mapiFailure for anything else.
+int sendMail(const MapiMessage& message, unsigned flags, HandOffNotes* notes = nullptr);
 
 } // namespace qm::platform

@@ -127,4 +127,11 @@ QString mailFailureMessage(const QString& error)
     return QStringLiteral("Det gick inte att skicka e-brevet!\r\r") + error;
 }
 
+QString attachByHandMessage(const QString& path)
+{
+    return QStringLiteral(
+               "E-postprogrammet kan inte ta emot bifogade filer härifrån. Bifoga filen för hand:\r\r") +
+           path;
+}
+
 } // namespace qm::stats

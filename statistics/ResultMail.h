@@ -87,4 +87,8 @@ void sendResultMailUnattended(TAFQuickMail& mail, qm::archive::TZLBArchive& arch
 // What the window shows when the mail could not be prepared.
 QString mailFailureMessage(const QString& error);
 
+// What the window shows when the compose window opened without the attachment at `path`
+// (TAFQuickMail::FilesLeftToAttach): the file stays there for the user to attach.
+QString attachByHandMessage(const QString& path);
+
 } // namespace qm::stats

@@ -1,6 +1,6 @@
 // The main window's data file and mail buttons under the offscreen platform: the dialogs
 // answered in advance, the real archive, and a recording mail client put in place
-// through $MAILER behind the real xdg-email.
+// through $MAILER behind the real xdg-email, with a recording file manager.
 #include "app/RadioGroup.h"
 #include "app/UQMConcurrentUsers.h"
 #include "platform/RegionalSettings.h"
@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QDropEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
 #include <QMimeData>
@@ -392,7 +393,13 @@ void TestDataFileWindow::mailsTheResultToTheVendor()
 
     component<QAbstractButton>("BitBtn5")->click();
 
-    QVERIFY2(m_messages->shown().isEmpty(), qPrintable(m_messages->shown().value(0).text));
+    // The client in $MAILER gets a mailto: URI, which carries no file: the user is shown
+    // where it is, in the file manager too.
+    const QString attachment = GetTempFolder() + QStringLiteral("qmconcurrentUsers.qmz");
+    QCOMPARE(m_messages->shown().size(), 1);
+    QVERIFY2(m_messages->shown()[0].text.endsWith(QStringLiteral("Bifoga filen för hand:\r\r") + attachment),
+             qPrintable(m_messages->shown()[0].text));
+    QTRY_COMPARE(m_mail->opened(), QStringList{QFileInfo(attachment).absolutePath()});
     QVERIFY(m_mail->composed());
     const ComposedMail mail = m_mail->composedMail();
     QCOMPARE(mail.to, QStringList{mailbox});
@@ -404,9 +411,7 @@ void TestDataFileWindow::mailsTheResultToTheVendor()
                      QStringLiteral("Bifogat finns information om våra samtidiga använda licenser för ") +
                          programs,
                      "", "", "Med vänlig hälsning", "(Skriv kliniknamn och konaktinfo här)"}));
-    QCOMPARE(mail.attach.size(), 1);
-    const QString attachment = GetTempFolder() + QStringLiteral("qmconcurrentUsers.qmz");
-    QVERIFY2(mail.attach[0].endsWith(attachment), qPrintable(mail.attach[0]));
+    QCOMPARE(mail.attach, QStringList());
     qm::archive::TZLBArchive archive;
     QCOMPARE(readStatisticsDataFile(archive, attachment), statisticsTextOf(table()));
 }

@@ -137,12 +137,17 @@ void TestRoadsEndToEnd::customerSiteThenVendor()
     QVERIFY(messages.shown().isEmpty());
     QVERIFY(QFile::exists(dataFile));
 
+    // The recording client in $MAILER takes no attachments: the file is left to the user.
     findComponent<QAbstractButton>(window.get(), "BitBtn5")->click();
-    QVERIFY(messages.shown().isEmpty());
+    const QString attachment = GetTempFolder() + QStringLiteral("qmconcurrentUsers.qmz");
+    QCOMPARE(messages.shown().size(), 1);
+    QVERIFY(messages.shown()[0].text.endsWith(attachment));
+    messages.clear();
     QVERIFY(mailClient.composed());
     const ComposedMail mail = mailClient.composedMail();
     QCOMPARE(mail.subject, QStringLiteral("Information om samtidiga användare i GAMMA, ALFA"));
-    QCOMPARE(mail.attach, QStringList{GetTempFolder() + QStringLiteral("qmconcurrentUsers.qmz")});
+    QVERIFY(mail.attach.isEmpty());
+    QVERIFY(QFile::exists(attachment));
 
     // At the vendor: the same file, read without a database.
     findComponent<TRadioGroup>(window.get(), "RadioGroup1")->Item(1)->click();

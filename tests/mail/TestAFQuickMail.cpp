@@ -1,5 +1,6 @@
 // TAFQuickMail against real child processes: the installed xdg-email with a recording
-// $MAILER behind it, and a recording sendmail.
+// $MAILER behind it, and a recording sendmail. (The compose window that takes
+// attachments is covered by test_attachbyhand.)
 #include "mail/AFQuickMail.h"
 #include "platform/MimeMessage.h"
 #include "support/MailRecorder.h"
@@ -184,15 +185,20 @@ void TestAFQuickMail::handsRecipientsAndAttachmentsOver()
 
     const QStringList to = {"support@quellmar.example", "second@quellmar.example"};
     if (showDialog) {
+        // A client in $MAILER gets the bare mailto: URI, whose attachments most clients
+        // drop: the files are left to the user, where they are.
         const ComposedMail sent = m_recorder->composedMail();
         QCOMPARE(sent.to, to);
         QCOMPARE(sent.cc, QStringList{"copy@example.se"});
         QCOMPARE(sent.bcc, (QStringList{"blind@example.se", "blind2@example.se"}));
-        QCOMPARE(sent.attach, (QStringList{archive, odd}));
+        QCOMPARE(sent.attach, QStringList());
+        QCOMPARE(mail.FilesLeftToAttach(), (QStringList{archive, odd}));
+        QVERIFY(QFile::exists(archive) && QFile::exists(odd));
         QVERIFY(sent.subject.isNull());
         QVERIFY(sent.body.isNull());
         return;
     }
+    QCOMPARE(mail.FilesLeftToAttach(), QStringList());
     const SubmittedMail sent = m_recorder->submittedMail();
     QCOMPARE(sent.arguments, QStringList{"-t"});
     QCOMPARE(sent.headers.value("to"), to.join(", ").toUtf8());

@@ -2,6 +2,7 @@
 
 #include "support/TestFiles.h"
 
+#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QUrl>
@@ -67,8 +68,24 @@ MailRecorder::MailRecorder(const QString& folder) : m_folder(folder)
     writeScript(folder + "/mailer", "printf '%s' \"$1\" > " + where + "mailto'\n" + exitLine(folder));
     writeScript(folder + "/sendmail", "printf '%s\\n' \"$@\" > " + where + "sendmail-arguments'\ncat > " +
                                           where + "sendmail-input'\n" + exitLine(folder));
+    if (!QDir(folder).mkpath("bin"))
+        qFatal("cannot make %s/bin", qPrintable(folder));
+    writeScript(programFolder() + "/xdg-open", "printf '%s\\n' \"$1\" >> " + where + "opened'\n");
     qputenv("MAILER", (folder + "/mailer").toUtf8());
     qputenv("QM_SENDMAIL", (folder + "/sendmail").toUtf8());
+    qputenv("PATH", programFolder().toUtf8() + ':' + qgetenv("PATH"));
+}
+
+void MailRecorder::recordXdgEmail()
+{
+    // NUL after each argument: the body holds line breaks.
+    writeScript(programFolder() + "/xdg-email",
+                "printf '%s\\0' \"$@\" > '" + m_folder.toUtf8() + "/xdg-email-arguments'\n");
+}
+
+QString MailRecorder::programFolder() const
+{
+    return m_folder + "/bin";
 }
 
 void MailRecorder::failWith(int exitCode)
@@ -80,7 +97,8 @@ void MailRecorder::failWith(int exitCode)
 
 void MailRecorder::reset()
 {
-    for (const char* name : {"/exit", "/mailto", "/sendmail-arguments", "/sendmail-input"})
+    for (const char* name :
+         {"/exit", "/mailto", "/sendmail-arguments", "/sendmail-input", "/opened", "/xdg-email-arguments"})
         QFile::remove(m_folder + name);
 }
 
@@ -107,6 +125,18 @@ ComposedMail MailRecorder::composedMail() const
             values("attach"),
             query.queryItemValue("subject", QUrl::FullyDecoded),
             query.queryItemValue("body", QUrl::FullyDecoded)};
+}
+
+QStringList MailRecorder::xdgEmailArguments() const
+{
+    QStringList arguments = QString::fromUtf8(readFile(m_folder + "/xdg-email-arguments")).split(QChar(0));
+    arguments.removeLast(); // what follows the last NUL
+    return arguments;
+}
+
+QStringList MailRecorder::opened() const
+{
+    return QString::fromUtf8(readFile(m_folder + "/opened")).split('\n', Qt::SkipEmptyParts);
 }
 
 SubmittedMail MailRecorder::submittedMail() const

@@ -1,7 +1,9 @@
-// Recording stand-ins for the mail client and sendmail, run as real child processes:
-// a $MAILER script that keeps the mailto: URI xdg-email hands it, and a sendmail
-// (named by $QM_SENDMAIL) that keeps its arguments and the message on its input.
-// Both exit with the code written by failWith(), 0 otherwise.
+// Recording stand-ins for the mail client, the file manager and sendmail, run as real
+// child processes: a $MAILER script that keeps the mailto: URI xdg-email hands it, a
+// sendmail (named by $QM_SENDMAIL) that keeps its arguments and the message on its
+// input, and an xdg-open put first on PATH that keeps what it was asked to open. The
+// mailer and sendmail exit with the code written by failWith(), 0 otherwise.
+// On request, an xdg-email on PATH that keeps its arguments stands in for the real one.
 #pragma once
 
 #include <QByteArray>
@@ -34,8 +36,15 @@ struct SubmittedMail
 class MailRecorder
 {
 public:
-    // Writes both scripts into folder and points $MAILER and $QM_SENDMAIL at them.
+    // Writes the scripts into folder, points $MAILER and $QM_SENDMAIL at them and puts
+    // the folder's bin/ first on PATH.
     explicit MailRecorder(const QString& folder);
+
+    // Puts the recording xdg-email into bin/. The mail hand-off looks xdg-email up once
+    // per process, so this comes before the first mail.
+    void recordXdgEmail();
+    // The folder holding the recording programs on PATH, where a test may add its own.
+    QString programFolder() const;
 
     void failWith(int exitCode);
     // Forgets the last records and the failure.
@@ -45,6 +54,10 @@ public:
     bool submitted() const;
     ComposedMail composedMail() const;
     SubmittedMail submittedMail() const;
+    // The arguments of the last xdg-email run; empty when it did not run.
+    QStringList xdgEmailArguments() const;
+    // What xdg-open was asked to open, in order; it runs detached, so poll for it.
+    QStringList opened() const;
 
 private:
     QString m_folder;
