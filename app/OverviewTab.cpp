@@ -8,6 +8,7 @@
 #include "app/StatisticsChart.h"
 #include "platform/Error.h"
 #include "services/MessageDialogs.h"
+#include "services/gui/Named.h"
 #include "statistics/LicenseCapacity.h"
 #include "statistics/OverviewCsv.h"
 
@@ -34,12 +35,6 @@ constexpr qsizetype longestOneLineTitle = 12;
 // the rest of the tab.
 constexpr int sizingRowsShown = 6;
 const QString csvFilter = QStringLiteral("CSV-filer (*.csv)");
-
-template <class T> T* named(T* object, const char* name)
-{
-    object->setObjectName(QLatin1String(name));
-    return object;
-}
 
 // A long title on two lines, broken at the space nearest its middle, so the numbers'
 // columns stay narrow and the sizing table fits the window.

@@ -20,6 +20,7 @@
 #include "services/ProgressClient.h"
 #include "services/QuellmarTools.h"
 #include "services/gui/DataProviders.h"
+#include "services/gui/Named.h"
 #include "statistics/QMVirtualTable.h"
 #include "statistics/ResultMail.h"
 #include "statistics/StatisticsDataFile.h"
@@ -55,12 +56,6 @@ constexpr int selectionStripHeight = 130;
 constexpr int selectionStripStretch = 1;
 constexpr int resultPagesStretch = 2;
 const QString noRefreshYet = QStringLiteral("(tryck uppdatera)");
-
-template <class T> T* named(T* object, const char* name)
-{
-    object->setObjectName(QLatin1String(name));
-    return object;
-}
 
 QPushButton* pictureButton(const QString& text, TButtonPicture picture, const char* name, QWidget* parent)
 {

@@ -3,6 +3,7 @@
 #include "platform/DatabaseDriver.h"
 #include "platform/Error.h"
 #include "services/MessageDialogs.h"
+#include "services/gui/Named.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -78,25 +79,21 @@ TfrmDataLinkEditor::TfrmDataLinkEditor(const QString& fileName, const TDataLinkF
 
 void TfrmDataLinkEditor::buildForm()
 {
-    const auto named = [](QWidget* widget, const char* name) {
-        widget->setObjectName(QLatin1String(name));
-        return widget;
-    };
-    cbProvider = static_cast<QComboBox*>(named(new QComboBox(this), "cbProvider"));
+    cbProvider = named(new QComboBox(this), "cbProvider");
     for (const TProviderChoice& choice : providerChoices)
         cbProvider->addItem(QString::fromUtf8(choice.caption), QString::fromLatin1(choice.provider));
     lbServer = new QLabel(this);
-    edServer = static_cast<QLineEdit*>(named(new QLineEdit(this), "edServer"));
+    edServer = named(new QLineEdit(this), "edServer");
     // Room for a database file's whole path.
     edServer->setMinimumWidth(edServer->fontMetrics().averageCharWidth() * serverFieldCharacters);
-    edDatabase = static_cast<QLineEdit*>(named(new QLineEdit(this), "edDatabase"));
-    cbIntegratedSecurity = static_cast<QCheckBox*>(
-        named(new QCheckBox(QString::fromUtf8("Använd integrerad säkerhet"), this), "cbIntegratedSecurity"));
-    edUserName = static_cast<QLineEdit*>(named(new QLineEdit(this), "edUserName"));
-    edPassword = static_cast<QLineEdit*>(named(new QLineEdit(this), "edPassword"));
+    edDatabase = named(new QLineEdit(this), "edDatabase");
+    cbIntegratedSecurity =
+        named(new QCheckBox(QString::fromUtf8("Använd integrerad säkerhet"), this), "cbIntegratedSecurity");
+    edUserName = named(new QLineEdit(this), "edUserName");
+    edPassword = named(new QLineEdit(this), "edPassword");
     edPassword->setEchoMode(QLineEdit::Password);
-    btnTestConnection = static_cast<QPushButton*>(
-        named(new QPushButton(QStringLiteral("Testa anslutningen"), this), "btnTestConnection"));
+    btnTestConnection =
+        named(new QPushButton(QStringLiteral("Testa anslutningen"), this), "btnTestConnection");
     btnTestConnection->setAutoDefault(false);
 
     auto* form = m_form = new QFormLayout;
