@@ -2,12 +2,14 @@
 
 #include "platform/Folders.h"
 
+#include <QDeadlineTimer>
 #include <QHash>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QMutex>
 #include <QPointer>
 #include <QtEndian>
+#include <csignal>
 #include <memory>
 #include <optional>
 #include <sys/socket.h>
@@ -33,8 +35,11 @@ constexpr qsizetype maximumNameLength = 255;
 constexpr char acknowledgement = 0x06;
 constexpr qsizetype fixedFrameSize = 1 + 2 + 2 + 8 + 8 + 2;
 constexpr qsizetype maximumFrameSize = fixedFrameSize + 2 * (maximumNameLength + maximumAtomLength);
-// Connecting to a listening local socket is immediate; this only bounds a stuck system.
-constexpr int connectTimeoutMs = 5000;
+// The limit of each exchange, connecting and answering alike. A receiver of the same user
+// on the same machine answers within milliseconds even under load; one that has not in
+// two seconds is stopped or hung, and a sender whose window is blocked meanwhile must
+// not freeze with it.
+constexpr int exchangeTimeoutMs = 2000;
 
 constexpr MessageId firstRegisteredMessage = 0xC000;
 constexpr Atom firstAtom = 0xC000;
@@ -61,15 +66,21 @@ QString registeredName(MessageId message)
                                                                                  : QString();
 }
 
+// The process on the other end as the system recorded it when the connection was made
+// (for a connecting side, the process that listens).
+std::optional<ucred> peerCredentials(const QLocalSocket& socket)
+{
+    ucred credentials{};
+    socklen_t length = sizeof credentials;
+    if (::getsockopt(int(socket.socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0)
+        return std::nullopt;
+    return credentials;
+}
+
 bool peerIsThisUser(const QLocalSocket& socket)
 {
-    struct ucred credentials
-    {
-    };
-    socklen_t length = sizeof credentials;
-    return ::getsockopt(int(socket.socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &credentials, &length) ==
-               0 &&
-           credentials.uid == ::geteuid();
+    const std::optional<ucred> credentials = peerCredentials(socket);
+    return credentials && credentials->uid == ::geteuid();
 }
 
 bool isUsableClassName(const QString& className)
@@ -93,7 +104,7 @@ std::unique_ptr<QLocalSocket> connectToWindow(const QString& path)
 {
     auto socket = std::make_unique<QLocalSocket>();
     socket->connectToServer(path);
-    if (!socket->waitForConnected(connectTimeoutMs) || !peerIsThisUser(*socket))
+    if (!socket->waitForConnected(exchangeTimeoutMs) || !peerIsThisUser(*socket))
         return nullptr;
     return socket;
 }
@@ -226,13 +237,12 @@ bool deliver(Delivery delivery, const QString& window, MessageId message, quint6
     if (delivery == Delivery::Posted) {
         socket->disconnectFromServer();
         return socket->state() == QLocalSocket::UnconnectedState ||
-               socket->waitForDisconnected(connectTimeoutMs);
+               socket->waitForDisconnected(exchangeTimeoutMs);
     }
-    // Like a message sent to a window of another process, this waits for as long as the
-    // receiver takes; it returns early only when the receiver goes away.
     socket->flush();
+    QDeadlineTimer deadline(exchangeTimeoutMs);
     while (socket->bytesAvailable() < 1) {
-        if (!socket->waitForReadyRead(-1))
+        if (!socket->waitForReadyRead(int(deadline.remainingTime())))
             return false;
     }
     char answer = 0;
@@ -296,6 +306,18 @@ bool sendMessage(const QString& window, MessageId message, quint64 wParam, qint6
 bool postMessage(const QString& window, MessageId message, quint64 wParam, qint64 lParam)
 {
     return deliver(Delivery::Posted, window, message, wParam, lParam);
+}
+
+bool endWindowOwner(const QString& window)
+{
+    // Only a window that still takes connections, and only as this user, names its owner.
+    const std::unique_ptr<QLocalSocket> socket = connectToWindow(window);
+    const std::optional<ucred> owner = socket ? peerCredentials(*socket) : std::nullopt;
+    if (!owner || owner->pid <= 0 || owner->pid == ::getpid())
+        return false;
+    // The name goes first, so no window that listens anew once the owner has gone loses it.
+    QLocalServer::removeServer(window);
+    return ::kill(owner->pid, SIGKILL) == 0;
 }
 
 MessageWindow::MessageWindow(Handler handler, QObject* parent)

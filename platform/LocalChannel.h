@@ -10,6 +10,9 @@
 // enter, are created for the user alone, and each side checks that the process on the
 // other end runs as the same user, so no other account can send to a window or pose as
 // one.
+//
+// Every exchange has a time limit: a receiver that has not taken the connection or
+// answered within it is taken to be stopped or hung, so a sender is never held by it.
 #pragma once
 
 #include <QObject>
@@ -42,10 +45,16 @@ QString globalAtomName(Atom atom);
 QString findWindow(const QString& className);
 
 // Delivers a message and returns once the receiver has handled it; false when it could
-// not be delivered or the receiver went away before answering.
+// not be delivered, the receiver went away before answering or did not answer in time.
 bool sendMessage(const QString& window, MessageId message, quint64 wParam, qint64 lParam);
 // Delivers a message without waiting for it to be handled.
 bool postMessage(const QString& window, MessageId message, quint64 wParam, qint64 lParam);
+
+// Ends the program that owns the window (one of this user's, never this process itself)
+// and frees the window's name, so that a new window of the class can listen at once.
+// For a receiver that no longer answers; a stopped program is ended too. Returns whether
+// an owner was ended.
+bool endWindowOwner(const QString& window);
 
 // A message as the receiver sees it: the number its own registration gives the name.
 struct WindowMessage

@@ -88,23 +88,39 @@ void LocateProgressApp()
     }
 }
 
+// Sends one message of a display. A program that does not answer in time is stopped or
+// hung: it is ended and its window's name freed, so the operation goes on without it and
+// the next display starts a fresh program. False when the message did not get through.
+bool SendToProgram(const QString& window, MessageId message, quint64 wParam, qint64 lParam)
+{
+    // Before the unit start-up the message has no name: nothing is sent, nobody is ended.
+    if (message == 0)
+        return false;
+    if (sendMessage(window, message, wParam, lParam))
+        return true;
+    endWindowOwner(window);
+    return false;
+}
+
 // A text travels as a global atom, which exists only for the length of the send; a text
 // that can have no atom is not passed on.
-void SendText(const QString& window, MessageId message, const QString& text)
+bool SendText(const QString& window, MessageId message, const QString& text)
 {
     const Atom atom = addGlobalAtom(text);
     if (atom == 0)
-        return;
-    sendMessage(window, message, 0, atom);
+        return true;
+    const bool sent = SendToProgram(window, message, 0, atom);
     deleteGlobalAtom(atom);
+    return sent;
 }
 
+// Once one message has not got through, the rest of the display is skipped.
 void DriveRunningProgram(const QString& window, const QString& caption, const QString& status)
 {
-    SendText(window, messages.setCaption, caption);
-    SendText(window, messages.setStatus, status);
-    sendMessage(window, messages.setClientWindow, ApplicationWindowHandle(), 0);
-    sendMessage(window, messages.activate, ApplicationWindowHandle(), 0);
+    const quint64 toolWindow = ApplicationWindowHandle();
+    if (SendText(window, messages.setCaption, caption) && SendText(window, messages.setStatus, status) &&
+        SendToProgram(window, messages.setClientWindow, toolWindow, 0))
+        SendToProgram(window, messages.activate, toolWindow, 0);
 }
 
 void StartProgressApp(const QString& caption, const QString& status, qint64 bitmapSize)
@@ -170,7 +186,7 @@ void HideProgress()
 {
     const QString window = findWindow(progressWindowClass);
     if (!window.isEmpty())
-        sendMessage(window, messages.inactivate, ApplicationWindowHandle(), 0);
+        SendToProgram(window, messages.inactivate, ApplicationWindowHandle(), 0);
 }
 
 int ProgressVersionNumber(const QString& fileVersion)

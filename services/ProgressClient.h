@@ -1,7 +1,9 @@
 // The tool's side of the progress display. The separate progress program, which the tool
 // carries in the file store of its hidden tools form, is written to the user's private
 // temporary folder when needed, started with a command line, and driven over the local
-// message channel while the tool's own window is blocked.
+// message channel while the tool's own window is blocked. A program that does not answer
+// within the channel's time limit is ended: the display goes on without it and the next
+// one starts a fresh program.
 //
 // The program body runs the unit start-up before the main window and the shut-down after
 // the message loop has ended, most simply with a TQuellmarToolsUnit on main()'s stack:

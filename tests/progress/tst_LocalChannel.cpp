@@ -195,6 +195,47 @@ private slots:
         QCOMPARE(receiver.received().size(), 2);
     }
 
+    void unansweredSendGivesUp()
+    {
+        ReceiverThread receiver(true);
+        const QString window = findWindow(testClass);
+        const MessageId message = registerWindowMessage(QStringLiteral("QM_CHANNEL_TEST_HELD"));
+        QVERIFY(!sendMessage(window, message, 0, 0));
+        QVERIFY(receiver.waitUntilEntered());
+        // Once it answers again, the window is served as before.
+        receiver.release();
+        receiver.release();
+        QVERIFY(sendMessage(window, message, 1, 0));
+        QCOMPARE(receiver.received().size(), 2);
+    }
+
+    void stoppedOwnerIsEndedAndItsNameFreed()
+    {
+        const pid_t child = ::fork();
+        if (child == 0)
+            ::_exit(listenWithoutAnswering(QFile::encodeName(socketPath())));
+        QTRY_VERIFY(!findWindow(testClass).isEmpty());
+        QCOMPARE(::kill(child, SIGSTOP), 0);
+        QVERIFY(!sendMessage(socketPath(), registerWindowMessage(QStringLiteral("QM_X")), 0, 0));
+
+        QVERIFY(endWindowOwner(socketPath()));
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QVERIFY(WIFSIGNALED(status));
+        QCOMPARE(WTERMSIG(status), SIGKILL);
+        QVERIFY(!QFile::exists(socketPath()));
+        ReceiverThread successor;
+        QVERIFY2(successor.listening(), qPrintable(successor.error()));
+    }
+
+    void ownerIsNeverThisProcess()
+    {
+        ReceiverThread receiver;
+        QVERIFY(!endWindowOwner(findWindow(testClass)));
+        QCOMPARE(findWindow(testClass), socketPath());
+        QVERIFY(!endWindowOwner(socketPath() + QStringLiteral("-none")));
+    }
+
     void unregisteredNumberIsNotSent()
     {
         ReceiverThread receiver;
@@ -286,6 +327,7 @@ private slots:
         QTRY_VERIFY(QFile::exists(socket));
         QCOMPARE(findWindow(testClass), QString());
         QVERIFY(!sendMessage(socket, registerWindowMessage(QStringLiteral("QM_X")), 0, 0));
+        QVERIFY(!endWindowOwner(socket));
         ::kill(child, SIGKILL);
         ::waitpid(child, nullptr, 0);
     }
@@ -313,20 +355,39 @@ private:
         return ::read(fd, &answer, 1) == 1 ? 1 : 0;
     }
 
+    // Runs in a forked child: listens on the window's socket and never takes a connection,
+    // until it is killed.
+    static int listenWithoutAnswering(const QByteArray& path)
+    {
+        if (listeningSocket(path) < 0)
+            return 3;
+        for (;;)
+            ::pause();
+    }
+
     // Runs in a forked child: listens on the window's socket as another account and
     // accepts whoever comes, until it is killed.
     static int listenAsAnotherAccount(const QByteArray& path)
     {
         if (::setgid(65534) != 0 || ::setuid(65534) != 0)
             return 2;
+        const int fd = listeningSocket(path);
+        if (fd < 0)
+            return 3;
+        for (;;)
+            ::accept(fd, nullptr, nullptr);
+    }
+
+    // Plain system calls, for forked children: a socket listening at the path, or -1.
+    static int listeningSocket(const QByteArray& path)
+    {
         const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
         sockaddr_un address{};
         address.sun_family = AF_UNIX;
         qstrncpy(address.sun_path, path.constData(), sizeof address.sun_path);
         if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, 8) != 0)
-            return 3;
-        for (;;)
-            ::accept(fd, nullptr, nullptr);
+            return -1;
+        return fd;
     }
 };
 

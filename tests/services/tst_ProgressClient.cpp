@@ -6,11 +6,14 @@
 #include "platform/ProgramFile.h"
 #include "services/ProgressClient.h"
 #include "services/QuellmarTools.h"
+#include "support/ScriptedMessages.h"
 #include "support/TestFiles.h"
 
 #include <QFile>
 #include <QRegularExpression>
 #include <QTest>
+#include <csignal>
+#include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -74,6 +77,10 @@ private slots:
 
     void cleanup()
     {
+        // A failed test never leaves a stopped program behind.
+        if (m_stoppedPid != 0 && !processEnded(m_stoppedPid))
+            ::kill(pid_t(m_stoppedPid), SIGKILL);
+        m_stoppedPid = 0;
         FinalizeQuellmarTools();
         QTRY_VERIFY_WITH_TIMEOUT(qm::platform::findWindow(windowClass).isEmpty(), startTimeoutMs);
         QFile::remove(tempCopy());
@@ -140,6 +147,42 @@ private slots:
         FinalizeQuellmarTools();
         QTRY_VERIFY_WITH_TIMEOUT(processEnded(pid), startTimeoutMs);
         QVERIFY(qm::platform::findWindow(windowClass).isEmpty());
+    }
+
+    // The step of an operation at which the progress program is first asked for something
+    // after it was stopped; the operation carries on from there to its message box.
+    void stoppedProgramFreezesNothing_data()
+    {
+        QTest::addColumn<int>("firstStep");
+        QTest::newRow("next display") << 0;
+        QTest::newRow("hiding") << 1;
+        QTest::newRow("message box") << 2;
+    }
+
+    void stoppedProgramFreezesNothing()
+    {
+        QFETCH(int, firstStep);
+        ScriptedMessages boxes;
+        ShowProgress(connectCaption, connectStatus, 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!qm::platform::findWindow(windowClass).isEmpty(), startTimeoutMs);
+        m_stoppedPid = trace().first().pid;
+        QCOMPARE(::kill(pid_t(m_stoppedPid), SIGSTOP), 0);
+
+        const std::function<void()> steps[] = {
+            [] { ShowProgress(refreshCaption, refreshStatus, 1); },
+            [] { HideProgress(); },
+            [] { ShowWarning(QStringLiteral("Det gick inte att ansluta")); },
+        };
+        for (int step = firstStep; step < int(std::size(steps)); ++step)
+            steps[step]();
+        QCOMPARE(boxes.shown().size(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(processEnded(m_stoppedPid), startTimeoutMs);
+        QVERIFY(qm::platform::findWindow(windowClass).isEmpty());
+
+        ShowProgress(connectCaption, connectStatus, 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!qm::platform::findWindow(windowClass).isEmpty(), startTimeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(trace().last().pid != m_stoppedPid, startTimeoutMs);
+        QCOMPARE(trace().last().caption, connectCaption);
     }
 
     void outdatedCopyInTheTemporaryFolderIsReplaced()
@@ -241,6 +284,7 @@ private:
     }
 
     QString m_traceFile;
+    qint64 m_stoppedPid = 0;
 };
 
 QTEST_MAIN(ProgressClientTest)
