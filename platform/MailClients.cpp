@@ -40,7 +40,8 @@ QString environment(const char* name)
 }
 
 // xdg-email knows the desktop by $XDG_CURRENT_DESKTOP and falls back on older variables
-// for names it does not know. Both are checked here, which errs towards "not carried".
+// for names it does not know. Here the older variables count whatever the name, which
+// errs towards "not carried".
 bool isXfce()
 {
     static const QStringList xfceSessions = {QStringLiteral("xfce"), QStringLiteral("xfce4"),
@@ -111,6 +112,10 @@ bool takesAttachments(const QString& program, bool onKde)
 
 } // namespace
 
+// xdg-email's choice, in its order: a hook script, $MAILER, the flatpak portal and Xfce
+// get the bare URI, so the files are not carried; otherwise the default mailto: handler
+// gets the message, and the table above tells whether its compose window takes them.
+// A client the table does not know, or no client at all: not carried.
 bool composeWindowTakesAttachments()
 {
     if (goesToUnknownProgram())
