@@ -206,7 +206,7 @@ QStringList customerFileSelection(const QString& path)
 }
 
 void paintStatisticsChart(QPainter& painter, const QRectF& target, const TVirtualTable& table,
-                          const stats::TCapacities& capacities)
+                          const stats::TCapacities& capacities, const QSet<QString>& hidden)
 {
     TStatisticsChart statistics(table);
     QGraphicsScene scene;
@@ -215,14 +215,15 @@ void paintStatisticsChart(QPainter& painter, const QRectF& target, const TVirtua
     chart->setBackgroundRoundness(0);
     chart->resize(chartLayoutSize);
     statistics.SetCapacities(capacities);
-    statistics.Rebuild();
+    statistics.SetHiddenPrograms(hidden);
     // The chart lays itself out on posted events; a picture taken now must see them done.
     QCoreApplication::sendPostedEvents();
     chart->layout()->activate();
     scene.render(&painter, target, QRectF(QPointF(), chartLayoutSize), Qt::IgnoreAspectRatio);
 }
 
-void writeChartFile(const QString& path, const TVirtualTable& table, const stats::TCapacities& capacities)
+void writeChartFile(const QString& path, const TVirtualTable& table, const stats::TCapacities& capacities,
+                    const QSet<QString>& hidden)
 {
     writeWhole(path, [&](QSaveFile& file) {
         if (QFileInfo(path).suffix().compare(QLatin1String("pdf"), Qt::CaseInsensitive) == 0) {
@@ -233,7 +234,7 @@ void writeChartFile(const QString& path, const TVirtualTable& table, const stats
                 QMarginsF(pageMarginMm, pageMarginMm, pageMarginMm, pageMarginMm), QPageLayout::Millimeter));
             QPainter painter(&writer);
             paintStatisticsChart(painter, writer.pageLayout().paintRectPixels(pdfResolution), table,
-                                 capacities);
+                                 capacities, hidden);
             return;
         }
         QImage picture(chartPictureSize, QImage::Format_RGB32);
@@ -241,7 +242,7 @@ void writeChartFile(const QString& path, const TVirtualTable& table, const stats
         {
             QPainter painter(&picture);
             painter.setRenderHint(QPainter::Antialiasing);
-            paintStatisticsChart(painter, QRectF(QPointF(), chartPictureSize), table, capacities);
+            paintStatisticsChart(painter, QRectF(QPointF(), chartPictureSize), table, capacities, hidden);
         }
         if (!picture.save(&file, "PNG"))
             throw qm::Error(file.errorString());

@@ -6,6 +6,7 @@
 #include "statistics/StatisticsOverview.h"
 
 #include <QDate>
+#include <QSet>
 #include <QStringList>
 
 class QPainter;
@@ -34,11 +35,13 @@ QStringList customerFileSelection(const QString& path);
 void writeOverviewReport(const QString& path, const TVirtualTable& table,
                          const TOverviewReportContent& content);
 
-// The chart of the table's rows, with a dashed line for each known capacity.
+// The chart of the table's rows, with a dashed line for each known capacity, and the
+// hidden programs greyed in the legend as on the screen.
 void paintStatisticsChart(QPainter& painter, const QRectF& target, const TVirtualTable& table,
-                          const stats::TCapacities& capacities);
+                          const stats::TCapacities& capacities, const QSet<QString>& hidden = {});
 
 // The chart alone as a PNG picture or, for a name ending in ".pdf", an A4 landscape PDF.
-void writeChartFile(const QString& path, const TVirtualTable& table, const stats::TCapacities& capacities);
+void writeChartFile(const QString& path, const TVirtualTable& table, const stats::TCapacities& capacities,
+                    const QSet<QString>& hidden);
 
 } // namespace qm::app

@@ -267,7 +267,7 @@ void TOverviewTab::saveChart()
         return;
     try {
         TBusyCursor busy;
-        qm::app::writeChartFile(path, m_table, m_capacities);
+        qm::app::writeChartFile(path, m_table, m_capacities, m_chart.HiddenPrograms());
     } catch (const qm::Error& error) {
         ShowError(QStringLiteral("Det gick inte att spara diagrammet!\r\r%1: %2").arg(path, error.message()));
     }

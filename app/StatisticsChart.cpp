@@ -125,6 +125,11 @@ void TStatisticsChart::Rebuild()
         if (capacity != m_capacities.cend())
             addCapacityLine(index, *capacity);
     }
+    // A single program has no legend to show it again by.
+    if (m_chart->legend()->isVisible()) {
+        for (const QString& program : std::as_const(m_hidden))
+            showProgram(program, false);
+    }
     fitAxes();
 }
 
@@ -215,13 +220,26 @@ QList<QLegendMarker*> TStatisticsChart::markersOf(const QString& program) const
     return markers;
 }
 
+void TStatisticsChart::SetHiddenPrograms(const QSet<QString>& programs)
+{
+    m_hidden = programs;
+    Rebuild();
+}
+
 void TStatisticsChart::toggleProgram()
 {
     auto* clicked = qobject_cast<QLegendMarker*>(sender());
     if (!clicked)
         return;
     const QString program = programOf(clicked->series());
-    const bool show = !clicked->series()->isVisible();
+    const bool show = m_hidden.remove(program);
+    if (!show)
+        m_hidden.insert(program);
+    showProgram(program, show);
+}
+
+void TStatisticsChart::showProgram(const QString& program, bool show)
+{
     for (QLegendMarker* marker : markersOf(program)) {
         auto* series = qobject_cast<QLineSeries*>(marker->series());
         series->setVisible(show);

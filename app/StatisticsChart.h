@@ -19,6 +19,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <utility>
 
 class QDateTimeAxis;
@@ -39,6 +40,11 @@ public:
     QChart* chart() const { return m_chart; }
     // Licences owned per program identifier; programs missing have no capacity line.
     void SetCapacities(const QHash<QString, int>& capacities);
+    // The programs hidden through the legend. They stay hidden while the rows change, so
+    // a new refresh or licence number does not bring back what the user put away, and a
+    // saved picture of the chart leaves them out as the screen does.
+    QSet<QString> HiddenPrograms() const { return m_hidden; }
+    void SetHiddenPrograms(const QSet<QString>& programs);
     void Rebuild();
 
     // The colour of the program at this place in program order, in chart, tables and report.
@@ -50,6 +56,7 @@ private slots:
 
 private:
     void showProgramLine(int index, const qm::stats::TChartLine& line);
+    void showProgram(const QString& program, bool show);
     void addCapacityLine(int index, int capacity);
     void removeExtraLines();
     void fitAxes();
@@ -63,6 +70,7 @@ private:
     // The date axis's range before any row was shown.
     std::pair<QDateTime, QDateTime> m_emptyDays;
     QHash<QString, int> m_capacities;
+    QSet<QString> m_hidden;
     QList<qm::stats::TChartLine> m_lines;
     // Lines made for the current rows beyond Series1: further programs and capacities.
     QList<QLineSeries*> m_extraLines;

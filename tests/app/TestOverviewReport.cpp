@@ -2,6 +2,7 @@
 // would see them: the first page is not blank, the text holds the programs, the pages
 // are at most two, and a period table too long for them falls back to a coarser period.
 #include "app/OverviewReport.h"
+#include "app/StatisticsChart.h"
 #include "platform/Error.h"
 #include "statistics/QMVirtualTable.h"
 #include "statistics/StatisticsReport.h"
@@ -48,6 +49,16 @@ double inkOnFirstPage(const QString& pdf, const QString& folder)
             inked += page.pixelColor(x, y) != QColor(Qt::white);
     }
     return page.isNull() ? 0 : double(inked) / (page.width() * page.height());
+}
+
+qsizetype pixelsOf(const QImage& picture, QRgb colour)
+{
+    qsizetype count = 0;
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x)
+            count += picture.pixel(x, y) == colour;
+    }
+    return count;
 }
 
 } // namespace
@@ -100,8 +111,8 @@ void TestOverviewReport::reportShowsTheOverview()
     QCOMPARE(pageCount(pdf), 1);
     QVERIFY(inkOnFirstPage(pdf, m_folder.path()) > 0.01);
     const QString text = QString::fromUtf8(poppler(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")}));
-    for (const char* expected : {"ALFA", "BETA SERVER", "GRÖN/3", "kund.qmz",
-                                 "Dimensionering", "Högsta antal per period: Vecka", "2009-W01", "Licenser"})
+    for (const char* expected : {"ALFA", "BETA SERVER", "GRÖN/3", "kund.qmz", "Dimensionering",
+                                 "Högsta antal per period: Vecka", "2009-W01", "Licenser"})
         QVERIFY2(text.contains(QString::fromUtf8(expected)), expected);
 }
 
@@ -122,13 +133,19 @@ void TestOverviewReport::chartFiles()
 {
     fill({"ALFA", "BETA"}, 10);
     const QString png = m_folder.filePath(QStringLiteral("diagram.png"));
-    qm::app::writeChartFile(png, m_table, {{"BETA", 5}});
+    qm::app::writeChartFile(png, m_table, {{"BETA", 5}}, {});
     const QImage picture(png);
     QVERIFY(!picture.isNull());
     QVERIFY(picture.width() > picture.height());
+    // A program hidden in the legend leaves its lines out of the picture too; only its
+    // legend entry keeps the colour.
+    const QString withoutBeta = m_folder.filePath(QStringLiteral("utan-beta.png"));
+    qm::app::writeChartFile(withoutBeta, m_table, {{"BETA", 5}}, {"BETA"});
+    const QRgb beta = TStatisticsChart::ProgramColour(1).rgb();
+    QVERIFY(pixelsOf(QImage(withoutBeta), beta) * 4 < pixelsOf(picture, beta));
 
     const QString pdf = m_folder.filePath(QStringLiteral("diagram.PDF"));
-    qm::app::writeChartFile(pdf, m_table, {});
+    qm::app::writeChartFile(pdf, m_table, {}, {});
     QCOMPARE(pageCount(pdf), 1);
     QVERIFY(inkOnFirstPage(pdf, m_folder.path()) > 0.01);
 }

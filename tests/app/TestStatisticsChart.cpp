@@ -54,6 +54,7 @@ private slots:
     void severalProgramsHaveALineEach();
     void capacityLines();
     void legendHidesAndShowsAProgram();
+    void aLoneProgramIsNeverHidden();
     void pointText_data();
     void pointText();
 
@@ -183,10 +184,28 @@ void TestStatisticsChart::legendHidesAndShowsAProgram()
     QVERIFY(lineNamed(chart, "Series2")->isVisible());
     QVERIFY(marker->isVisible());
 
+    // A new licence number rebuilds the lines; the hidden program stays away.
+    m_chart->SetCapacities({{"ALFA", 6}});
+    capacity = lineNamed(chart, "Capacity1");
+    QVERIFY(!alfa->isVisible());
+    QVERIFY(!capacity->isVisible());
+    QCOMPARE(m_chart->HiddenPrograms(), QSet<QString>{"ALFA"});
+
     emit marker->clicked();
     QVERIFY(alfa->isVisible());
     QVERIFY(capacity->isVisible());
     QVERIFY(!chart.legend()->markers(capacity).first()->isVisible());
+    QVERIFY(m_chart->HiddenPrograms().isEmpty());
+}
+
+void TestStatisticsChart::aLoneProgramIsNeverHidden()
+{
+    // Without a legend there would be nothing to click to show it again.
+    m_chart->SetHiddenPrograms({"ALFA"});
+    fill({{"ALFA", stamp(26), 4}, {"ALFA", stamp(27), 6}});
+    QVERIFY(lineNamed(*m_chart->chart(), "Series1")->isVisible());
+    fill({{"ALFA", stamp(26), 4}, {"BETA", stamp(27), 6}});
+    QVERIFY(!lineNamed(*m_chart->chart(), "Series1")->isVisible());
 }
 
 void TestStatisticsChart::pointText_data()
