@@ -3,11 +3,11 @@
 //
 // With the dialog flag the mail client's compose window opens through xdg-email (which
 // honours $MAILER); where that window cannot take attachments (MailClients.h), it opens
-// without them and the caller is told which files the user must attach. Without it the message goes as MIME
-// to the local sendmail
-// (/usr/sbin/sendmail -t, or the program named by $QM_SENDMAIL). Every text and path
-// travels as an argument of its own or on standard input, never through a shell, so
-// no text of the message can run anything.
+// without them and the caller is told which files the user must attach. Without the
+// flag the message goes as MIME to the local sendmail (/usr/sbin/sendmail -t, or the
+// program named by $QM_SENDMAIL). Every text and path travels as an argument of its own
+// or on standard input, never through a shell, so no text of the message can run
+// anything.
 //
 // Character set: Simple MAPI takes these texts as 8-bit ANSI (toAnsi of
 // AnsiCodePage.h at the MAPISendMail call). xdg-email and sendmail take UTF-8, so the
