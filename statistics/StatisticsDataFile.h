@@ -3,8 +3,8 @@
 // archive's or the system's text; the window puts its own sentence in front.
 #pragma once
 
-#include "statistics/StatisticsText.h"
 #include "archive/ZLIBArchive.h"
+#include "statistics/StatisticsText.h"
 
 #include <QString>
 

@@ -1,8 +1,8 @@
 #include "statistics/VirtualTable.h"
 
-#include "statistics/DateTimeValue.h"
 #include "platform/Error.h"
 #include "platform/RegionalSettings.h"
+#include "statistics/DateTimeValue.h"
 
 namespace {
 

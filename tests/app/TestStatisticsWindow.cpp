@@ -309,14 +309,23 @@ void TestStatisticsWindow::changedSelectionMarksTheResultOutdated()
     QVERIFY(!outdated());
 
     const std::pair<const char*, std::function<void(bool)>> changes[] = {
-        {"minimum", [&](bool change) { minimum->setValue(change ? 4 : 3); }},
+        {"minimum",
+         [&](bool change) {
+             minimum->setValue(change ? 4 : 3);
+         }},
         {"first day",
-         [&](bool change) { component<QDateEdit>("DateTimePicker1")->setDate(QDate(2024, 3, change ? 30 : 29)); }},
+         [&](bool change) {
+             component<QDateEdit>("DateTimePicker1")->setDate(QDate(2024, 3, change ? 30 : 29));
+         }},
         {"last day",
-         [&](bool change) { component<QDateEdit>("DateTimePicker2")->setDate(QDate(2024, change ? 3 : 4, 2)); }},
+         [&](bool change) {
+             component<QDateEdit>("DateTimePicker2")->setDate(QDate(2024, change ? 3 : 4, 2));
+         }},
         {"programs",
          [&](bool change) {
-             component<QListWidget>("CheckListBox1")->item(0)->setCheckState(change ? Qt::Checked : Qt::Unchecked);
+             component<QListWidget>("CheckListBox1")
+                 ->item(0)
+                 ->setCheckState(change ? Qt::Checked : Qt::Unchecked);
          }},
     };
     for (const auto& [what, change] : changes) {
@@ -374,9 +383,10 @@ void TestStatisticsWindow::tabWalksTheStatisticsTab()
         if (walked.isEmpty() || walked.last() != focus->objectName())
             walked << focus->objectName();
     }
-    QCOMPARE(walked, (QStringList{"btnCheckAllPrograms", "btnUncheckAllPrograms", "CheckListBox1",
-                                  "DateTimePicker1", "DateTimePicker2", "SpinEdit1", "BitBtn4", "PageControl2",
-                                  "wwDBGrid1", "BitBtn5", "BitBtn1", "Button7", "PageControl1"}));
+    QCOMPARE(walked,
+             (QStringList{"btnCheckAllPrograms", "btnUncheckAllPrograms", "CheckListBox1", "DateTimePicker1",
+                          "DateTimePicker2", "SpinEdit1", "BitBtn4", "PageControl2", "wwDBGrid1", "BitBtn5",
+                          "BitBtn1", "Button7", "PageControl1"}));
 }
 
 QTEST_MAIN(TestStatisticsWindow)

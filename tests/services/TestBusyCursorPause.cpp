@@ -5,8 +5,8 @@
 #include "services/QuellmarTools.h"
 #include "support/ScriptedMessages.h"
 
-#include <QGuiApplication>
 #include <QCursor>
+#include <QGuiApplication>
 #include <QTest>
 
 namespace {

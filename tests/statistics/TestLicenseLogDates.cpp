@@ -1,8 +1,8 @@
 // DATUM values as drivers hand them over: the text forms SQLite keeps (read by hand for
 // speed, so every form must agree with the full reading), date-times in any zone, and
 // what is unreadable (day 0). The day read alone must always be the full value's day.
-#include "statistics/LicenseLogDates.h"
 #include "platform/RegionalSettings.h"
+#include "statistics/LicenseLogDates.h"
 
 #include <QTest>
 #include <QTimeZone>

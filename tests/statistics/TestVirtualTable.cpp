@@ -1,9 +1,9 @@
 // The in-memory table: the column handling of its SQL text, row order under Insert and
 // Post, walking, clearing and deleting fields, typed field access and the day count of
 // date-times.
+#include "platform/Error.h"
 #include "statistics/DateTimeValue.h"
 #include "statistics/QMVirtualTable.h"
-#include "platform/Error.h"
 
 #include <QSignalSpy>
 #include <QTest>

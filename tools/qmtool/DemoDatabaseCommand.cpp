@@ -1,8 +1,8 @@
 // qmtool demo-database: the embedded default's SQLite database and its data link.
 #include "Commands.h"
-#include "statistics/DemoDatabase.h"
 #include "platform/Error.h"
 #include "services/QuellmarTools.h"
+#include "statistics/DemoDatabase.h"
 
 #include <QFileInfo>
 #include <QTextStream>
