@@ -55,14 +55,18 @@ void settle(int milliseconds = settleMs)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
+void waitUntilExposed(const QWidget& window, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!(window.windowHandle() && window.windowHandle()->isExposed()) && timer.elapsed() < timeoutMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
 void showAndWait(QWidget& window)
 {
     window.show();
-    QElapsedTimer timer;
-    timer.start();
-    while (!(window.windowHandle() && window.windowHandle()->isExposed()) &&
-           timer.elapsed() < exposeTimeoutMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    waitUntilExposed(window, exposeTimeoutMs);
     window.raise();
     window.activateWindow();
     settle();
@@ -206,11 +210,7 @@ void shootProgressWindow(const QString& folder)
     qm::platform::WindowMessage activate;
     activate.message = qm::platform::registerWindowMessage(QStringLiteral("QM_ACTIVATE_PROGRESSAPP"));
     progress.HandleMessage(activate);
-    QElapsedTimer timer;
-    timer.start();
-    while (!(progress.windowHandle() && progress.windowHandle()->isExposed()) &&
-           timer.elapsed() < progressShowTimeoutMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    waitUntilExposed(progress, progressShowTimeoutMs);
     settle();
     saveShot(progress, folder, QStringLiteral("progress-window"));
 }
