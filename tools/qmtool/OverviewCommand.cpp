@@ -80,10 +80,7 @@ OverviewArguments parseArguments(const QStringList& args)
     const QCommandLineOption sizing(QStringLiteral("sizing"));
     const QCommandLineOption pdf(QStringLiteral("pdf"), QString(), QStringLiteral("OUT.pdf"));
     parser.addOptions({period, capacity, sizing, pdf});
-    if (!parser.parse(QStringList{QStringLiteral("qmtool overview")} + args))
-        throw qm::Error(parser.errorText());
-    if (!parser.positionalArguments().isEmpty())
-        throw qm::Error(QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments().first()));
+    qmtool::parseOptions(parser, "overview", args);
     OverviewArguments arguments;
     arguments.input = inputOptions.parse(parser);
     if (parser.isSet(period))

@@ -125,6 +125,14 @@ bool isHelp(const QStringList& args)
     return args.contains(QLatin1String("--help")) || args.contains(QLatin1String("-h"));
 }
 
+void parseOptions(QCommandLineParser& parser, const char* name, const QStringList& args)
+{
+    if (!parser.parse(QStringList{QStringLiteral("qmtool ") + QLatin1String(name)} + args))
+        throw qm::Error(parser.errorText());
+    if (!parser.positionalArguments().isEmpty())
+        throw qm::Error(QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments().first()));
+}
+
 int runStatisticsCommand(const char* name, const QString& usage, const QStringList& args,
                          const StatisticsCommandSteps& steps)
 {

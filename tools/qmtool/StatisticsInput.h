@@ -67,6 +67,10 @@ template <typename Step> void onDataFile(const char* verb, const QString& fileNa
 
 bool isHelp(const QStringList& args);
 
+// Parses the arguments of the command `name` ("stats") as options alone; throws qm::Error
+// for a usage error, an argument that is no option among them.
+void parseOptions(QCommandLineParser& parser, const char* name, const QStringList& args);
+
 // The steps of a command on the statistics, which the runner wraps in its help, messages
 // and exit status.
 struct StatisticsCommandSteps

@@ -47,10 +47,7 @@ ParsedRequest parseArguments(const QStringList& args)
     parser.addOptions({write, csv});
     qmtool::ReportOptions report;
     report.addTo(parser);
-    if (!parser.parse(QStringList{QStringLiteral("qmtool stats")} + args))
-        throw qm::Error(parser.errorText());
-    if (!parser.positionalArguments().isEmpty())
-        throw qm::Error(QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments().first()));
+    qmtool::parseOptions(parser, "stats", args);
     ParsedRequest parsed{inputOptions.parse(parser), parser.value(write), parser.value(csv), report};
     if (!parsed.input.readFile.isEmpty() && parser.isSet(write))
         throw qm::Error(QStringLiteral("--read takes one FILE.qmz and no other option of a database"));
