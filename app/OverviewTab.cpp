@@ -225,16 +225,26 @@ void TOverviewTab::capacityEdited(QTableWidgetItem* item)
     Refresh();
 }
 
-void TOverviewTab::saveCsv(const QString& fileName, const std::function<void(const QString&)>& write)
+// Asks where to save and writes there; a failure names the file and the system's reason
+// after `failure`.
+void TOverviewTab::saveFile(const TFileDialogRequest& request, const QString& failure,
+                            const std::function<void(const QString&)>& write)
 {
-    const QString path = ExecuteSaveDialog(this, {csvFilter, QStringLiteral("csv"), fileName, {}});
+    const QString path = ExecuteSaveDialog(this, request);
     if (path.isEmpty())
         return;
     try {
+        TBusyCursor busy;
         write(path);
     } catch (const qm::Error& error) {
-        ShowError(QStringLiteral("Det gick inte att spara CSV-filen!\r\r%1: %2").arg(path, error.message()));
+        ShowError(QStringLiteral("%1\r\r%2: %3").arg(failure, path, error.message()));
     }
+}
+
+void TOverviewTab::saveCsv(const QString& fileName, const std::function<void(const QString&)>& write)
+{
+    saveFile({csvFilter, QStringLiteral("csv"), fileName, {}},
+             QStringLiteral("Det gick inte att spara CSV-filen!"), write);
 }
 
 void TOverviewTab::saveDailyCsv()
@@ -259,32 +269,22 @@ void TOverviewTab::saveSizingCsv()
 
 void TOverviewTab::saveChart()
 {
-    const QString path = ExecuteSaveDialog(this, {QStringLiteral("PNG-bild (*.png);;PDF-dokument (*.pdf)"),
-                                                  QStringLiteral("png"),
-                                                  QStringLiteral("diagram.png"),
-                                                  {}});
-    if (path.isEmpty())
-        return;
-    try {
-        TBusyCursor busy;
-        qm::app::writeChartFile(path, m_table, m_capacities, m_chart.HiddenPrograms());
-    } catch (const qm::Error& error) {
-        ShowError(QStringLiteral("Det gick inte att spara diagrammet!\r\r%1: %2").arg(path, error.message()));
-    }
+    saveFile({QStringLiteral("PNG-bild (*.png);;PDF-dokument (*.pdf)"),
+              QStringLiteral("png"),
+              QStringLiteral("diagram.png"),
+              {}},
+             QStringLiteral("Det gick inte att spara diagrammet!"), [this](const QString& path) {
+                 qm::app::writeChartFile(path, m_table, m_capacities, m_chart.HiddenPrograms());
+             });
 }
 
 void TOverviewTab::printReport()
 {
-    const QString path = ExecuteSaveDialog(this, {QStringLiteral("PDF-dokument (*.pdf)"),
-                                                  QStringLiteral("pdf"),
-                                                  QStringLiteral("licensoversikt.pdf"),
-                                                  {}});
-    if (path.isEmpty())
-        return;
-    try {
-        TBusyCursor busy;
-        qm::app::writeOverviewReport(path, m_table, {m_selection(), period(), m_capacities});
-    } catch (const qm::Error& error) {
-        ShowError(QStringLiteral("Det gick inte att skriva rapporten!\r\r%1: %2").arg(path, error.message()));
-    }
+    saveFile({QStringLiteral("PDF-dokument (*.pdf)"),
+              QStringLiteral("pdf"),
+              QStringLiteral("licensoversikt.pdf"),
+              {}},
+             QStringLiteral("Det gick inte att skriva rapporten!"), [this](const QString& path) {
+                 qm::app::writeOverviewReport(path, m_table, {m_selection(), period(), m_capacities});
+             });
 }

@@ -15,6 +15,7 @@ class QPushButton;
 class QTableWidget;
 class QTableWidgetItem;
 class TStatisticsChart;
+struct TFileDialogRequest;
 
 class TOverviewTab : public QWidget
 {
@@ -47,6 +48,8 @@ private:
     qm::stats::TPeriod period() const;
     void showSizingTable();
     void fitSizingHeight();
+    void saveFile(const TFileDialogRequest& request, const QString& failure,
+                  const std::function<void(const QString&)>& write);
     void saveCsv(const QString& fileName, const std::function<void(const QString&)>& write);
 
     const TVirtualTable& m_table;
