@@ -174,13 +174,22 @@ TTable periodTable(const QList<stats::TStatisticsRow>& rows, stats::TPeriod peri
     return table;
 }
 
-// The chosen period, or the first coarser one whose table fits.
-stats::TPeriod fittingPeriod(const QList<stats::TStatisticsRow>& rows, stats::TPeriod chosen, int rowsThatFit)
+struct TPeriodTable
 {
-    stats::TPeriod period = chosen;
-    while (period != stats::TPeriod::Year && periodTable(rows, period).rows.size() > rowsThatFit)
-        period = stats::TPeriod(int(period) + 1);
-    return period;
+    stats::TPeriod period;
+    TTable table;
+};
+
+// The table of the chosen period, or of the first coarser one that fits (the year's in
+// any case).
+TPeriodTable fittingPeriodTable(const QList<stats::TStatisticsRow>& rows, stats::TPeriod chosen,
+                                int rowsThatFit)
+{
+    for (stats::TPeriod period = chosen;; period = stats::TPeriod(int(period) + 1)) {
+        TTable table = periodTable(rows, period);
+        if (period == stats::TPeriod::Year || table.rows.size() <= rowsThatFit)
+            return {period, std::move(table)};
+    }
 }
 
 } // namespace
@@ -267,10 +276,10 @@ void writeOverviewReport(const QString& path, const TVirtualTable& table,
         report.text(QStringLiteral("Dimensionering"), reportFont(11, true));
         report.table(sizingTable(rows, content.capacities));
         report.gap();
-        const stats::TPeriod period = fittingPeriod(rows, content.period, report.rowsThatFit());
-        report.text(QStringLiteral("Högsta antal per period: %1").arg(periodLabel(period)),
+        const TPeriodTable periods = fittingPeriodTable(rows, content.period, report.rowsThatFit());
+        report.text(QStringLiteral("Högsta antal per period: %1").arg(periodLabel(periods.period)),
                     reportFont(11, true));
-        report.table(periodTable(rows, period));
+        report.table(periods.table);
     });
 }
 
