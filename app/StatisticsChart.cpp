@@ -125,11 +125,7 @@ void TStatisticsChart::Rebuild()
         if (capacity != m_capacities.cend())
             addCapacityLine(index, *capacity);
     }
-    // A single program has no legend to show it again by.
-    if (m_chart->legend()->isVisible()) {
-        for (const QString& program : std::as_const(m_hidden))
-            showProgram(program, false);
-    }
+    applyHiddenPrograms();
     fitAxes();
 }
 
@@ -223,7 +219,17 @@ QList<QLegendMarker*> TStatisticsChart::markersOf(const QString& program) const
 void TStatisticsChart::SetHiddenPrograms(const QSet<QString>& programs)
 {
     m_hidden = programs;
-    Rebuild();
+    applyHiddenPrograms();
+}
+
+// Each program shown or hidden as the user left it. A single program has no legend to
+// show it again by, so it is always shown.
+void TStatisticsChart::applyHiddenPrograms()
+{
+    if (!m_chart->legend()->isVisible())
+        return;
+    for (const auto& line : std::as_const(m_lines))
+        showProgram(line.program, !m_hidden.contains(line.program));
 }
 
 void TStatisticsChart::toggleProgram()

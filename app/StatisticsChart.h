@@ -57,6 +57,7 @@ private slots:
 private:
     void showProgramLine(int index, const qm::stats::TChartLine& line);
     void showProgram(const QString& program, bool show);
+    void applyHiddenPrograms();
     void addCapacityLine(int index, int capacity);
     void removeExtraLines();
     void fitAxes();
