@@ -215,12 +215,10 @@ void TOverviewTab::capacityEdited(QTableWidgetItem* item)
     if (item->column() != qm::app::scCapacity)
         return;
     const QString program = SizingGrid->item(item->row(), qm::app::scProgram)->text();
-    const QString text = item->text().trimmed();
-    bool whole = false;
-    const int licences = text.toInt(&whole);
-    if (text.isEmpty())
+    const QString text = item->text();
+    if (text.trimmed().isEmpty())
         qm::stats::storeCapacity(program, std::nullopt);
-    else if (whole && licences >= 1)
+    else if (const std::optional<int> licences = qm::stats::licenceCount(text))
         qm::stats::storeCapacity(program, licences);
     Refresh();
 }

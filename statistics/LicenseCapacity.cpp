@@ -13,6 +13,15 @@ QString capacitySection()
 
 } // namespace
 
+std::optional<int> licenceCount(const QString& text)
+{
+    bool ok = false;
+    const int licences = text.trimmed().toInt(&ok);
+    if (!ok || licences < 1)
+        return std::nullopt;
+    return licences;
+}
+
 QString capacityValueName(const QString& program)
 {
     return QStringLiteral("Program_") + QString::fromLatin1(program.toUtf8().toHex().toUpper());
@@ -20,11 +29,7 @@ QString capacityValueName(const QString& program)
 
 std::optional<int> storedCapacity(const QString& program)
 {
-    bool ok = false;
-    const int licences = ReadSetting(capacitySection(), capacityValueName(program)).trimmed().toInt(&ok);
-    if (!ok || licences < 1)
-        return std::nullopt;
-    return licences;
+    return licenceCount(ReadSetting(capacitySection(), capacityValueName(program)));
 }
 
 void storeCapacity(const QString& program, std::optional<int> licences)

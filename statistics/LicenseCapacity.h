@@ -15,6 +15,10 @@
 
 namespace qm::stats {
 
+// A number of licences as typed or stored: a whole number of at least 1, with or
+// without spaces around it; nothing for any other text.
+std::optional<int> licenceCount(const QString& text);
+
 // The value name under which a program's number is kept.
 QString capacityValueName(const QString& program);
 

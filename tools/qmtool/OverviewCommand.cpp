@@ -58,13 +58,13 @@ TCapacities parseCapacities(const QStringList& values)
     TCapacities capacities;
     for (const QString& value : values) {
         const qsizetype equals = value.lastIndexOf(u'=');
-        bool ok = false;
-        const int licences = equals < 0 ? 0 : value.mid(equals + 1).toInt(&ok);
-        if (!ok || licences < 1)
+        const std::optional<int> licences =
+            equals < 0 ? std::nullopt : qm::stats::licenceCount(value.mid(equals + 1));
+        if (!licences)
             throw qm::Error(
                 QStringLiteral("--capacity expects ID=N, N a whole number of at least 1, not '%1'")
                     .arg(value));
-        capacities.insert(value.left(equals), licences);
+        capacities.insert(value.left(equals), *licences);
     }
     return capacities;
 }
