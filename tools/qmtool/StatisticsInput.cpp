@@ -76,11 +76,8 @@ StatisticsInput StatisticsInputOptions::parse(const QCommandLineParser& parser) 
 {
     StatisticsInput input;
     if (parser.isSet(m_read)) {
-        const QList<QCommandLineOption> database{m_udl, m_user,    m_passwordFile, m_from,
-                                                 m_to,  m_program, m_minimum};
         const bool withDatabase =
-            std::any_of(database.cbegin(), database.cend(),
-                        [&](const QCommandLineOption& option) { return parser.isSet(option); });
+            anyIsSet(parser, {m_udl, m_user, m_passwordFile, m_from, m_to, m_program, m_minimum});
         if (withDatabase || parser.values(m_read).size() != 1 || parser.value(m_read).isEmpty())
             throw qm::Error(QStringLiteral("--read takes one FILE.qmz and no other option of a database"));
         input.readFile = parser.value(m_read);
@@ -123,6 +120,12 @@ qm::stats::TStatisticsSelection loadStatistics(StatisticsInput input, TQMVirtual
 bool isHelp(const QStringList& args)
 {
     return args.contains(QLatin1String("--help")) || args.contains(QLatin1String("-h"));
+}
+
+bool anyIsSet(const QCommandLineParser& parser, const QList<QCommandLineOption>& options)
+{
+    return std::any_of(options.cbegin(), options.cend(),
+                       [&](const QCommandLineOption& option) { return parser.isSet(option); });
 }
 
 void parseOptions(QCommandLineParser& parser, const char* name, const QStringList& args)

@@ -67,6 +67,9 @@ template <typename Step> void onDataFile(const char* verb, const QString& fileNa
 
 bool isHelp(const QStringList& args);
 
+// Whether the arguments set any of the options.
+bool anyIsSet(const QCommandLineParser& parser, const QList<QCommandLineOption>& options);
+
 // Parses the arguments of the command `name` ("stats") as options alone; throws qm::Error
 // for a usage error, an argument that is no option among them.
 void parseOptions(QCommandLineParser& parser, const char* name, const QStringList& args);

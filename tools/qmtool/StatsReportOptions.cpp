@@ -6,7 +6,6 @@
 #include "statistics/ReportPeriod.h"
 
 #include <QFile>
-#include <algorithm>
 
 namespace qmtool {
 
@@ -91,18 +90,19 @@ ReportOptions::ReportOptions()
       m_customerOption(QStringLiteral("customer"), QString(), QStringLiteral("NAME"))
 {}
 
+QList<QCommandLineOption> ReportOptions::options() const
+{
+    return {m_lastMonthOption, m_lastWeekOption, m_lastDaysOption, m_mailOption, m_customerOption};
+}
+
 void ReportOptions::addTo(QCommandLineParser& parser) const
 {
-    parser.addOptions(
-        {m_lastMonthOption, m_lastWeekOption, m_lastDaysOption, m_mailOption, m_customerOption});
+    parser.addOptions(options());
 }
 
 bool ReportOptions::isUsed(const QCommandLineParser& parser) const
 {
-    const QCommandLineOption options[] = {m_lastMonthOption, m_lastWeekOption, m_lastDaysOption, m_mailOption,
-                                          m_customerOption};
-    return std::any_of(std::begin(options), std::end(options),
-                       [&](const QCommandLineOption& option) { return parser.isSet(option); });
+    return anyIsSet(parser, options());
 }
 
 void ReportOptions::read(const QCommandLineParser& parser, qm::stats::TStatisticsRequest& request,

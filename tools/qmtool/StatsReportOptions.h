@@ -39,6 +39,7 @@ public:
     void sendMail(const TVirtualTable& table, const qm::stats::TStatisticsSelection& selection) const;
 
 private:
+    QList<QCommandLineOption> options() const;
     void readPeriod(const QCommandLineParser& parser, qm::stats::TStatisticsRequest& request) const;
     void readMail(const QCommandLineParser& parser, const QStringList& toAddresses);
 
