@@ -6,16 +6,6 @@
 #include <QListWidget>
 #include <QSpinBox>
 
-namespace {
-
-bool sameSelection(const qm::stats::TStatisticsSelection& a, const qm::stats::TStatisticsSelection& b)
-{
-    return a.programs == b.programs && a.firstDay == b.firstDay && a.lastDay == b.lastDay &&
-           a.minimum == b.minimum;
-}
-
-} // namespace
-
 TOutdatedResultMark::TOutdatedResultMark(const QListWidget& programs, const QDateEdit& firstDay,
                                          const QDateEdit& lastDay, const QSpinBox& minimum, QWidget* parent)
     : QLabel(QStringLiteral("Inaktuellt: urvalet har ändrats"), parent), m_programs(programs),
@@ -53,5 +43,5 @@ void TOutdatedResultMark::NoResultShown()
 
 void TOutdatedResultMark::compareWithShown()
 {
-    setVisible(m_shown && !sameSelection(*m_shown, CurrentSelection()));
+    setVisible(m_shown && *m_shown != CurrentSelection());
 }

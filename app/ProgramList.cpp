@@ -1,5 +1,7 @@
 #include "app/ProgramList.h"
 
+#include "services/gui/Named.h"
+
 #include <QAction>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -34,8 +36,7 @@ namespace {
 
 QPushButton* smallButton(const QString& text, const char* name, QWidget* parent)
 {
-    auto* button = new QPushButton(text, parent);
-    button->setObjectName(QLatin1String(name));
+    auto* button = named(new QPushButton(text, parent), name);
     button->setAutoDefault(false);
     button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     return button;
@@ -47,9 +48,8 @@ TProgramListTools::TProgramListTools(QListWidget& list, QWidget* parent)
     : QWidget(parent), m_list(list),
       m_checkAll(smallButton(QStringLiteral("Markera alla"), "btnCheckAllPrograms", this)),
       m_uncheckAll(smallButton(QStringLiteral("Avmarkera alla"), "btnUncheckAllPrograms", this)),
-      m_filter(new QLineEdit(this))
+      m_filter(named(new QLineEdit(this), "edProgramFilter"))
 {
-    m_filter->setObjectName(QStringLiteral("edProgramFilter"));
     m_filter->setPlaceholderText(QStringLiteral("Filtrera program"));
     m_filter->setClearButtonEnabled(true);
     m_filter->hide();

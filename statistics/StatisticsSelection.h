@@ -19,6 +19,8 @@ struct TStatisticsSelection
     QDate firstDay;
     QDate lastDay;
     int minimum = 1;
+
+    bool operator==(const TStatisticsSelection&) const = default;
 };
 
 // The moments of the first and the last sample (day 0 of the date scale when there are
