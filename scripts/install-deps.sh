@@ -1,5 +1,6 @@
 #!/bin/sh
-# Installs the Debian 12 packages that building, running and testing need, and only
+# Installs the Debian 12 packages that building, running, testing, the sanitizer run, the
+# package check and the fresh-root check need, and only
 # those that are missing. Uses sudo when not run as root.
 set -eu
 packages="
@@ -7,11 +8,11 @@ packages="
   qt6-base-dev libqt6opengl6-dev qt6-charts-dev qt6-translations-l10n qt6-l10n-tools
   libqt6sql6-sqlite libqt6sql6-psql libqt6sql6-odbc
   zlib1g-dev libsqlite3-dev
-  unixodbc unixodbc-dev tdsodbc odbc-postgresql postgresql
+  unixodbc unixodbc-dev tdsodbc odbc-postgresql postgresql libpq-dev
   xdg-utils xvfb xauth imagemagick openbox locales systemd poppler-utils
   googletest libgtest-dev libbenchmark-dev
   binutils-mingw-w64-x86-64 clang libclang-rt-14-dev libfuzzer-14-dev
-  dpkg-dev file
+  dpkg-dev file debootstrap
 "
 missing=""
 for p in $packages; do
