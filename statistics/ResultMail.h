@@ -46,7 +46,7 @@ struct TResultMailOptions
     // The site's name: it closes the body instead of the line asking the sender to sign,
     // and names the attachment with the period, so the vendor can tell files apart.
     QString customer;
-    QString period; // the period's label (ReportPeriod.h), used with a customer
+    QString period; // the period's label (RelativePeriod.h), used with a customer
     bool composeWindow = true;
 };
 

@@ -58,34 +58,6 @@ QList<ProgramDays> programDays(const QList<TStatisticsRow>& rows)
     return grouped;
 }
 
-// The first day of the period holding a day; the days of one period share it.
-QDate periodStart(TPeriod period, const QDate& day)
-{
-    switch (period) {
-    case TPeriod::Day:
-        break;
-    case TPeriod::Week:
-        return day.addDays(1 - day.dayOfWeek());
-    case TPeriod::Month:
-        return QDate(day.year(), day.month(), 1);
-    case TPeriod::Quarter:
-        return QDate(day.year(), (day.month() - 1) / 3 * 3 + 1, 1);
-    case TPeriod::Year:
-        return QDate(day.year(), 1, 1);
-    }
-    return day;
-}
-
-QString fourDigits(int year)
-{
-    return QStringLiteral("%1").arg(year, 4, 10, QLatin1Char('0'));
-}
-
-QString twoDigits(int number)
-{
-    return QStringLiteral("%1").arg(number, 2, 10, QLatin1Char('0'));
-}
-
 // x × 100 / capacity rounded half up, for a capacity of at least 1.
 int percentRoundedHalfUp(int value, int capacity)
 {
@@ -137,47 +109,6 @@ QList<TStatisticsRow> statisticsRows(const TVirtualTable& table)
     return rows;
 }
 
-const QList<TPeriodName>& periodNames()
-{
-    static const QList<TPeriodName> names{
-        {TPeriod::Day, QStringLiteral("day"), QStringLiteral("Dag")},
-        {TPeriod::Week, QStringLiteral("week"), QStringLiteral("Vecka")},
-        {TPeriod::Month, QStringLiteral("month"), QStringLiteral("Månad")},
-        {TPeriod::Quarter, QStringLiteral("quarter"), QStringLiteral("Kvartal")},
-        {TPeriod::Year, QStringLiteral("year"), QStringLiteral("År")},
-    };
-    return names;
-}
-
-std::optional<TPeriod> periodFromOption(const QString& option)
-{
-    for (const TPeriodName& name : periodNames()) {
-        if (name.option == option)
-            return name.period;
-    }
-    return std::nullopt;
-}
-
-QString periodText(TPeriod period, const QDate& day)
-{
-    switch (period) {
-    case TPeriod::Day:
-        break;
-    case TPeriod::Week: {
-        int weekYear = 0;
-        const int week = day.weekNumber(&weekYear);
-        return fourDigits(weekYear) + QStringLiteral("-W") + twoDigits(week);
-    }
-    case TPeriod::Month:
-        return fourDigits(day.year()) + u'-' + twoDigits(day.month());
-    case TPeriod::Quarter:
-        return fourDigits(day.year()) + QStringLiteral("-Q") + QString::number((day.month() + 2) / 3);
-    case TPeriod::Year:
-        return fourDigits(day.year());
-    }
-    return fourDigits(day.year()) + u'-' + twoDigits(day.month()) + u'-' + twoDigits(day.day());
-}
-
 bool codePointLess(const QString& a, const QString& b)
 {
     const auto [inA, inB] = std::mismatch(a.cbegin(), a.cend(), b.cbegin(), b.cend());
@@ -203,7 +134,7 @@ QList<TPeriodPeak> periodPeaks(const QList<TStatisticsRow>& rows, TPeriod period
         // The days are in ascending order, so each period's days follow one another.
         std::optional<QDate> current;
         for (const auto& [day, peak] : program.days) {
-            const QDate start = periodStart(period, day);
+            const QDate start = periodOf(period, day).firstDay;
             if (start != current) {
                 current = start;
                 peaks.append({program.program, periodText(period, day), peak, 0});

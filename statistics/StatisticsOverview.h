@@ -7,6 +7,7 @@
 // units, which put letters beyond U+FFFF before U+E000..U+FFFF), periods ascending.
 #pragma once
 
+#include "statistics/CalendarPeriod.h"
 #include "statistics/VirtualTable.h"
 
 #include <QDateTime>
@@ -28,32 +29,6 @@ struct TStatisticsRow
 // The table's rows in table order; an empty field reads as the table reads it (day 0 of
 // the date scale, 0 users). Empty when the table lacks one of the three fields.
 QList<TStatisticsRow> statisticsRows(const TVirtualTable& table);
-
-enum class TPeriod
-{
-    Day,
-    Week,
-    Month,
-    Quarter,
-    Year
-};
-
-// A period's names: the command line's word ("week") and the window's label ("Vecka").
-struct TPeriodName
-{
-    TPeriod period;
-    QString option;
-    QString label;
-};
-
-// Day to year, in that order.
-const QList<TPeriodName>& periodNames();
-std::optional<TPeriod> periodFromOption(const QString& option);
-
-// The period holding a day: "2009-03-26", the ISO week "2009-W13" (Monday to Sunday,
-// numbered within its ISO week-year, so 2008-12-29 lies in "2009-W01"), "2009-03",
-// "2009-Q1" or "2009".
-QString periodText(TPeriod period, const QDate& day);
 
 // Orders identifiers by Unicode code point.
 bool codePointLess(const QString& a, const QString& b);

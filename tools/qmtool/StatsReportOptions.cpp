@@ -3,7 +3,7 @@
 #include "archive/ZLIBArchive.h"
 #include "mail/AFQuickMail.h"
 #include "platform/Error.h"
-#include "statistics/ReportPeriod.h"
+#include "statistics/RelativePeriod.h"
 
 #include <QFile>
 
@@ -124,7 +124,7 @@ void ReportOptions::readPeriod(const QCommandLineParser& parser, qm::stats::TSta
     if (!request.firstDay.isNull() || !request.lastDay.isNull())
         throw qm::Error(QStringLiteral("a relative period cannot be combined with --from or --to"));
     const QDate day = today();
-    const qm::stats::TReportPeriod period =
+    const qm::stats::TDayRange period =
         lastMonth  ? qm::stats::lastMonth(day)
         : lastWeek ? qm::stats::lastWeek(day)
                    : qm::stats::lastDays(day, parseDayCount(parser.value(m_lastDaysOption)));
