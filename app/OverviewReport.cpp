@@ -83,10 +83,10 @@ public:
 
     void gap() { m_y += rowHeight(); }
 
-    void chart(const TVirtualTable& table, const stats::TCapacities& capacities)
+    void chart(const QList<stats::TDailyPeak>& rows, const stats::TCapacities& capacities)
     {
         const QRectF target(0, m_y, m_page.width(), m_page.height() * chartShareOfPage);
-        paintStatisticsChart(m_painter, target, table, capacities);
+        paintStatisticsChart(m_painter, target, rows, capacities);
         m_y = target.bottom();
     }
 
@@ -158,7 +158,7 @@ private:
     int m_pageNumber = 1;
 };
 
-TTable sizingTable(const QList<stats::TStatisticsRow>& rows, const stats::TCapacities& capacities)
+TTable sizingTable(const QList<stats::TDailyPeak>& rows, const stats::TCapacities& capacities)
 {
     TTable table{sizingTitles(), {}, {3, 1, 1, 1.3, 1.3, 1.1, 1.1, 1.6, 1.6}};
     for (const auto& sizing : stats::programSizing(rows, capacities))
@@ -166,7 +166,7 @@ TTable sizingTable(const QList<stats::TStatisticsRow>& rows, const stats::TCapac
     return table;
 }
 
-TTable periodTable(const QList<stats::TStatisticsRow>& rows, stats::TPeriod period)
+TTable periodTable(const QList<stats::TDailyPeak>& rows, stats::TPeriod period)
 {
     TTable table{periodPeakTitles(), {}, {3, 2, 1, 1}};
     for (const auto& peak : stats::periodPeaks(rows, period))
@@ -182,8 +182,7 @@ struct TPeriodTable
 
 // The table of the chosen period, or of the first coarser one that fits (the year's in
 // any case).
-TPeriodTable fittingPeriodTable(const QList<stats::TStatisticsRow>& rows, stats::TPeriod chosen,
-                                int rowsThatFit)
+TPeriodTable fittingPeriodTable(const QList<stats::TDailyPeak>& rows, stats::TPeriod chosen, int rowsThatFit)
 {
     for (stats::TPeriod period = chosen;; period = stats::TPeriod(int(period) + 1)) {
         TTable table = periodTable(rows, period);
@@ -192,37 +191,42 @@ TPeriodTable fittingPeriodTable(const QList<stats::TStatisticsRow>& rows, stats:
     }
 }
 
+QStringList databaseSelectionLines(const stats::TDatabaseOrigin& origin)
+{
+    const stats::TStatisticsSelection& selection = origin.selection;
+    const auto day = [](const QDate& date) {
+        return date.toString(QStringLiteral("yyyy-MM-dd"));
+    };
+    return {QStringLiteral("Dataprovider: %1").arg(origin.dataProvider),
+            QStringLiteral("Program: %1")
+                .arg(selection.programs.isEmpty() ? QStringLiteral("alla")
+                                                  : selection.programs.join(QStringLiteral(", "))),
+            QStringLiteral("Datum från och med: %1").arg(day(selection.firstDay)),
+            QStringLiteral("Datum till och med: %1").arg(day(selection.lastDay)),
+            QStringLiteral("Lägsta antal användare som visas: %1").arg(selection.minimum)};
+}
+
 } // namespace
 
-QStringList databaseSelection(const QString& dataProvider, const QStringList& programs, const QDate& firstDay,
-                              const QDate& lastDay, int minimum)
+QStringList selectionLines(const stats::TStatisticsOrigin& origin)
 {
-    // No day given (the command line's default) means the first or last sample's day.
-    const auto day = [](const QDate& date) {
-        return date.isValid() ? date.toString(QStringLiteral("yyyy-MM-dd")) : QStringLiteral("alla");
-    };
-    return {QStringLiteral("Dataprovider: %1").arg(dataProvider),
-            QStringLiteral("Program: %1")
-                .arg(programs.isEmpty() ? QStringLiteral("alla") : programs.join(QStringLiteral(", "))),
-            QStringLiteral("Datum från och med: %1").arg(day(firstDay)),
-            QStringLiteral("Datum till och med: %1").arg(day(lastDay)),
-            QStringLiteral("Lägsta antal användare som visas: %1").arg(minimum)};
+    if (const auto* database = std::get_if<stats::TDatabaseOrigin>(&origin))
+        return databaseSelectionLines(*database);
+    if (const auto* file = std::get_if<stats::TCustomerFileOrigin>(&origin))
+        return {QStringLiteral("Datafil från kund: %1").arg(QFileInfo(file->path).fileName())};
+    return {};
 }
 
-QStringList customerFileSelection(const QString& path)
-{
-    return {QStringLiteral("Datafil från kund: %1").arg(QFileInfo(path).fileName())};
-}
-
-void paintStatisticsChart(QPainter& painter, const QRectF& target, const TVirtualTable& table,
+void paintStatisticsChart(QPainter& painter, const QRectF& target, const QList<stats::TDailyPeak>& rows,
                           const stats::TCapacities& capacities, const QSet<QString>& hidden)
 {
-    TStatisticsChart statistics(table);
+    TStatisticsChart statistics;
     QGraphicsScene scene;
     QChart* chart = statistics.chart();
     scene.addItem(chart);
     chart->setBackgroundRoundness(0);
     chart->resize(chartLayoutSize);
+    statistics.SetRows(rows);
     statistics.SetCapacities(capacities);
     statistics.SetHiddenPrograms(hidden);
     // The chart lays itself out on posted events; a picture taken now must see them done.
@@ -231,8 +235,8 @@ void paintStatisticsChart(QPainter& painter, const QRectF& target, const TVirtua
     scene.render(&painter, target, QRectF(QPointF(), chartLayoutSize), Qt::IgnoreAspectRatio);
 }
 
-void writeChartFile(const QString& path, const TVirtualTable& table, const stats::TCapacities& capacities,
-                    const QSet<QString>& hidden)
+void writeChartFile(const QString& path, const QList<stats::TDailyPeak>& rows,
+                    const stats::TCapacities& capacities, const QSet<QString>& hidden)
 {
     writeWhole(path, [&](QSaveFile& file) {
         if (QFileInfo(path).suffix().compare(QLatin1String("pdf"), Qt::CaseInsensitive) == 0) {
@@ -242,7 +246,7 @@ void writeChartFile(const QString& path, const TVirtualTable& table, const stats
                 QPageSize(QPageSize::A4), QPageLayout::Landscape,
                 QMarginsF(pageMarginMm, pageMarginMm, pageMarginMm, pageMarginMm), QPageLayout::Millimeter));
             QPainter painter(&writer);
-            paintStatisticsChart(painter, writer.pageLayout().paintRectPixels(pdfResolution), table,
+            paintStatisticsChart(painter, writer.pageLayout().paintRectPixels(pdfResolution), rows,
                                  capacities, hidden);
             return;
         }
@@ -251,27 +255,27 @@ void writeChartFile(const QString& path, const TVirtualTable& table, const stats
         {
             QPainter painter(&picture);
             painter.setRenderHint(QPainter::Antialiasing);
-            paintStatisticsChart(painter, QRectF(QPointF(), chartPictureSize), table, capacities, hidden);
+            paintStatisticsChart(painter, QRectF(QPointF(), chartPictureSize), rows, capacities, hidden);
         }
         if (!picture.save(&file, "PNG"))
             throw qm::Error(file.errorString());
     });
 }
 
-void writeOverviewReport(const QString& path, const TVirtualTable& table,
+void writeOverviewReport(const QString& path, const stats::TStatisticsResult& result,
                          const TOverviewReportContent& content)
 {
-    const QList<stats::TStatisticsRow> rows = stats::statisticsRows(table);
+    const QList<stats::TDailyPeak>& rows = result.rows;
     writeWhole(path, [&](QSaveFile& file) {
         TReportWriter report(file);
         report.text(QStringLiteral("Licensöversikt – samtidiga användare"), reportFont(16, true));
-        for (const QString& line : content.selection)
+        for (const QString& line : selectionLines(result.origin))
             report.text(line, reportFont(9));
         report.text(QStringLiteral("Antal rader: %1    Skriven: %2")
                         .arg(rows.size())
                         .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"))),
                     reportFont(9));
-        report.chart(table, content.capacities);
+        report.chart(rows, content.capacities);
         report.gap();
         report.text(QStringLiteral("Dimensionering"), reportFont(11, true));
         report.table(sizingTable(rows, content.capacities));

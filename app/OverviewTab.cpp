@@ -86,9 +86,7 @@ QPushButton* exportButton(const QString& text, const char* name)
 
 } // namespace
 
-TOverviewTab::TOverviewTab(const TVirtualTable& table, TStatisticsChart& chart, TSelectionSource selection,
-                           QWidget* parent)
-    : QWidget(parent), m_table(table), m_chart(chart), m_selection(std::move(selection))
+TOverviewTab::TOverviewTab(TStatisticsChart& chart, QWidget* parent) : QWidget(parent), m_chart(chart)
 {
     cbPeriod = named(new QComboBox, "cbPeriod");
     for (const auto& name : qm::stats::periodNames())
@@ -121,7 +119,6 @@ TOverviewTab::TOverviewTab(const TVirtualTable& table, TStatisticsChart& chart, 
 
     connect(cbPeriod, &QComboBox::currentIndexChanged, this, &TOverviewTab::showPeriodTable);
     connect(SizingGrid, &QTableWidget::itemChanged, this, &TOverviewTab::capacityEdited);
-    connect(&m_table, &TVirtualTable::changed, this, &TOverviewTab::Refresh);
 }
 
 QWidget* TOverviewTab::buildExportStrip()
@@ -156,10 +153,15 @@ qm::stats::TPeriod TOverviewTab::period() const
     return qm::stats::TPeriod(cbPeriod->currentData().toInt());
 }
 
+void TOverviewTab::SetResult(const qm::stats::TStatisticsResult& result)
+{
+    m_result = result;
+    Refresh();
+}
+
 void TOverviewTab::Refresh()
 {
-    m_rows = qm::stats::statisticsRows(m_table);
-    m_capacities = qm::stats::storedCapacities(qm::stats::overviewPrograms(m_rows));
+    m_capacities = qm::stats::storedCapacities(qm::stats::overviewPrograms(m_result.rows));
     showPeriodTable();
     showSizingTable();
     m_chart.SetCapacities(m_capacities);
@@ -167,7 +169,7 @@ void TOverviewTab::Refresh()
 
 void TOverviewTab::showPeriodTable()
 {
-    const QList<qm::stats::TPeriodPeak> peaks = qm::stats::periodPeaks(m_rows, period());
+    const QList<qm::stats::TPeriodPeak> peaks = qm::stats::periodPeaks(m_result.rows, period());
     PeriodGrid->setRowCount(int(peaks.size()));
     for (int row = 0; row < peaks.size(); ++row)
         fillRow(*PeriodGrid, row, qm::app::periodPeakCells(peaks[row]), 2);
@@ -176,7 +178,7 @@ void TOverviewTab::showPeriodTable()
 void TOverviewTab::showSizingTable()
 {
     const QSignalBlocker filling(SizingGrid);
-    const QList<qm::stats::TProgramSizing> sizing = qm::stats::programSizing(m_rows, m_capacities);
+    const QList<qm::stats::TProgramSizing> sizing = qm::stats::programSizing(m_result.rows, m_capacities);
     SizingGrid->setRowCount(int(sizing.size()));
     for (int row = 0; row < sizing.size(); ++row) {
         fillRow(*SizingGrid, row, qm::app::sizingCells(sizing[row]), 1);
@@ -247,21 +249,24 @@ void TOverviewTab::saveCsv(const QString& fileName, const std::function<void(con
 
 void TOverviewTab::saveDailyCsv()
 {
-    saveCsv(QStringLiteral("dagliga_toppar.csv"),
-            [this](const QString& path) { qm::stats::writeCsvFile(path, qm::stats::dailyRowsCsv(m_rows)); });
+    saveCsv(QStringLiteral("dagliga_toppar.csv"), [this](const QString& path) {
+        qm::stats::writeCsvFile(path, qm::stats::dailyRowsCsv(m_result.rows));
+    });
 }
 
 void TOverviewTab::savePeriodCsv()
 {
     saveCsv(QStringLiteral("toppar_per_period.csv"), [this](const QString& path) {
-        qm::stats::writeCsvFile(path, qm::stats::periodPeaksCsv(qm::stats::periodPeaks(m_rows, period())));
+        qm::stats::writeCsvFile(path,
+                                qm::stats::periodPeaksCsv(qm::stats::periodPeaks(m_result.rows, period())));
     });
 }
 
 void TOverviewTab::saveSizingCsv()
 {
     saveCsv(QStringLiteral("dimensionering.csv"), [this](const QString& path) {
-        qm::stats::writeCsvFile(path, qm::stats::sizingCsv(qm::stats::programSizing(m_rows, m_capacities)));
+        qm::stats::writeCsvFile(path,
+                                qm::stats::sizingCsv(qm::stats::programSizing(m_result.rows, m_capacities)));
     });
 }
 
@@ -272,7 +277,7 @@ void TOverviewTab::saveChart()
               QStringLiteral("diagram.png"),
               {}},
              QStringLiteral("Det gick inte att spara diagrammet!"), [this](const QString& path) {
-                 qm::app::writeChartFile(path, m_table, m_capacities, m_chart.HiddenPrograms());
+                 qm::app::writeChartFile(path, m_result.rows, m_capacities, m_chart.HiddenPrograms());
              });
 }
 
@@ -283,6 +288,6 @@ void TOverviewTab::printReport()
               QStringLiteral("licensoversikt.pdf"),
               {}},
              QStringLiteral("Det gick inte att skriva rapporten!"), [this](const QString& path) {
-                 qm::app::writeOverviewReport(path, m_table, {m_selection(), period(), m_capacities});
+                 qm::app::writeOverviewReport(path, m_result, {period(), m_capacities});
              });
 }

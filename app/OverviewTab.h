@@ -1,11 +1,12 @@
 // The "Översikt" tab beside the grid and the chart: each program's peaks per chosen
 // period, the sizing table with the licences owned (which the user enters there, kept per
 // program in the settings), and the exports: CSV files, the chart as a picture and the
-// printable report. It is computed from the statistics table's rows alone, so it reads the
-// same after "Uppdatera" and on a customer's data file.
+// printable report. It is computed from the statistics result alone, so it reads the same
+// after "Uppdatera" and on a customer's data file.
 #pragma once
 
 #include "statistics/StatisticsOverview.h"
+#include "statistics/StatisticsResult.h"
 
 #include <QWidget>
 #include <functional>
@@ -22,13 +23,11 @@ class TOverviewTab : public QWidget
     Q_OBJECT
 
 public:
-    // The selection describes, for the report, what the table's rows were chosen by.
-    using TSelectionSource = std::function<QStringList()>;
+    explicit TOverviewTab(TStatisticsChart& chart, QWidget* parent = nullptr);
 
-    TOverviewTab(const TVirtualTable& table, TStatisticsChart& chart, TSelectionSource selection,
-                 QWidget* parent = nullptr);
-
-    // Reads the rows and the stored licences again and fills both tables and the chart's capacities.
+    // Shows the result: its rows in both tables, its origin in the report.
+    void SetResult(const qm::stats::TStatisticsResult& result);
+    // Reads the stored licences again and fills both tables and the chart's capacities.
     void Refresh();
 
 protected:
@@ -52,10 +51,8 @@ private:
                   const std::function<void(const QString&)>& write);
     void saveCsv(const QString& fileName, const std::function<void(const QString&)>& write);
 
-    const TVirtualTable& m_table;
     TStatisticsChart& m_chart;
-    TSelectionSource m_selection;
-    QList<qm::stats::TStatisticsRow> m_rows;
+    qm::stats::TStatisticsResult m_result;
     qm::stats::TCapacities m_capacities;
 
     QComboBox* cbPeriod = nullptr;

@@ -57,8 +57,7 @@ bool isCapacityLine(const QObject* line)
 
 } // namespace
 
-TStatisticsChart::TStatisticsChart(const TVirtualTable& table, QObject* parent)
-    : QObject(parent), m_table(table), m_chart(new QChart)
+TStatisticsChart::TStatisticsChart(QObject* parent) : QObject(parent), m_chart(new QChart)
 {
     m_chart->legend()->hide();
     m_chart->legend()->setAlignment(Qt::AlignBottom);
@@ -80,7 +79,12 @@ TStatisticsChart::TStatisticsChart(const TVirtualTable& table, QObject* parent)
     m_series1->attachAxis(m_yAxis);
     connect(m_series1, &QLineSeries::hovered, this, &TStatisticsChart::showPointText);
     m_emptyDays = {m_xAxis->min(), m_xAxis->max()};
-    connect(&m_table, &TVirtualTable::changed, this, &TStatisticsChart::Rebuild);
+    Rebuild();
+}
+
+void TStatisticsChart::SetRows(const QList<qm::stats::TDailyPeak>& rows)
+{
+    m_rows = rows;
     Rebuild();
 }
 
@@ -108,7 +112,7 @@ void TStatisticsChart::Rebuild()
 {
     if (!m_chart)
         return;
-    m_lines = qm::stats::statisticsChartLines(m_table);
+    m_lines = qm::stats::statisticsChartLines(m_rows);
     removeExtraLines();
     m_chart->legend()->setVisible(m_lines.size() > 1);
     if (m_lines.isEmpty()) {

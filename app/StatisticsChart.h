@@ -1,7 +1,6 @@
-// The statistics chart, bound to the table as a data-bound chart follows its data set:
-// whenever the table changes, the lines are rebuilt as a whole (one replace per line, not
-// one signal per point) and the axes are fitted. The table reports its changes at most
-// once per turn of the event loop, so a refresh of 100,000 rows costs one rebuild.
+// The statistics chart of the daily rows it is given: whenever they change, the lines are
+// rebuilt as a whole (one replace per line, not one signal per point) and the axes are
+// fitted, so a refresh of 100,000 rows costs one rebuild.
 //
 // With one program the chart is the single line Series1. With more, each program has a
 // line of its own colour and a legend entry; a click on the entry hides or shows the
@@ -26,18 +25,18 @@ class QDateTimeAxis;
 class QLegendMarker;
 class QLineSeries;
 class QValueAxis;
-class TVirtualTable;
 
 class TStatisticsChart : public QObject
 {
     Q_OBJECT
 
 public:
-    // Builds the chart with Series1 and its axes BottomAxis and LeftAxis. The chart
-    // belongs to whoever shows it, a chart view or a graphics scene.
-    explicit TStatisticsChart(const TVirtualTable& table, QObject* parent = nullptr);
+    // Builds the chart, without rows, with Series1 and its axes BottomAxis and LeftAxis.
+    // The chart belongs to whoever shows it, a chart view or a graphics scene.
+    explicit TStatisticsChart(QObject* parent = nullptr);
 
     QChart* chart() const { return m_chart; }
+    void SetRows(const QList<qm::stats::TDailyPeak>& rows);
     // Licences owned per program identifier; programs missing have no capacity line.
     void SetCapacities(const QHash<QString, int>& capacities);
     // The programs hidden through the legend. They stay hidden while the rows change, so
@@ -63,7 +62,7 @@ private:
     void fitAxes();
     QList<QLegendMarker*> markersOf(const QString& program) const;
 
-    const TVirtualTable& m_table;
+    QList<qm::stats::TDailyPeak> m_rows;
     QPointer<QChart> m_chart;
     QLineSeries* m_series1 = nullptr;
     QDateTimeAxis* m_xAxis = nullptr;

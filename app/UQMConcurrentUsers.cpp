@@ -5,7 +5,6 @@
 #include "app/CustomerFileOpening.h"
 #include "app/FileDialogs.h"
 #include "app/OutdatedResultMark.h"
-#include "app/OverviewReport.h"
 #include "app/OverviewTab.h"
 #include "app/ProgramList.h"
 #include "app/RadioGroup.h"
@@ -14,17 +13,16 @@
 #include "platform/Error.h"
 #include "platform/MailClients.h"
 #include "platform/RegionalSettings.h"
-#include "services/ConnectionSetup.h"
 #include "services/DataLinkFile.h"
 #include "services/MessageDialogs.h"
 #include "services/ProgressClient.h"
 #include "services/QuellmarTools.h"
 #include "services/gui/DataProviders.h"
 #include "services/gui/Named.h"
+#include "statistics/ConnectAndRefresh.h"
 #include "statistics/QMVirtualTable.h"
 #include "statistics/ResultMail.h"
 #include "statistics/StatisticsDataFile.h"
-#include "statistics/StatisticsSession.h"
 #include "statistics/StatisticsTable.h"
 #include "statistics/VirtualTableModel.h"
 
@@ -141,7 +139,7 @@ void TfrmQMConcurrentUsersMain::FormCreate()
         // The whole provider line, as connecting reads it: a long connection string is
         // not cut at an INI reader's 255 characters.
         ConnectionString = ReadDataLinkConnectionString(DataProviderFile);
-        lblDataProvider->setText(QFileInfo(DataProviderFile).fileName());
+        showDataProvider();
     }
     PageControl1->setTabVisible(PageControl1->indexOf(TabSheet2), false);
 }
@@ -158,7 +156,7 @@ void TfrmQMConcurrentUsersMain::BitBtn3Click()
     // A cancelled dialog gives back the current file's name, which is thereby placed
     // in DataLinksDir.
     DataProviderFile = DataLinksDir + ChooseDataProvider(QStringLiteral("DefaultDataProvider"));
-    lblDataProvider->setText(QFileInfo(DataProviderFile).fileName());
+    showDataProvider();
 }
 
 void TfrmQMConcurrentUsersMain::BitBtn2Click()
@@ -166,24 +164,21 @@ void TfrmQMConcurrentUsersMain::BitBtn2Click()
     std::optional<TBusyCursor> busy(std::in_place);
     ShowProgress(QStringLiteral("Ansluter till databasen"),
                  QStringLiteral("Ansluter till databasen, vänta..."), 0);
-    // The credential fetch and the connect share one deadline.
-    qm::platform::ConnectDeadline deadline;
-    if (!SetupConnection(UserName->text(), Password->text(), deadline)) {
-        busy.reset();
-        HideProgress();
-        return;
-    }
-    lblDataProvider->setText(QFileInfo(DataProviderFile).fileName());
+    bool setUp = false;
     try {
-        Database1->Connect(ConnectionString, DBConnection, deadline);
+        setUp = qm::stats::connectStatistics(*Database1, UserName->text(), Password->text());
     } catch (const qm::Error& error) {
         busy.reset();
         HideProgress();
+        showDataProvider();
         ShowWarning(error.message());
         return;
     }
     busy.reset();
     HideProgress();
+    if (!setUp)
+        return;
+    showDataProvider();
     const bool connected = Database1->Connected();
     PageControl1->setTabVisible(PageControl1->indexOf(TabSheet2), connected);
     setEnabledAll({BitBtn5, BitBtn1}, connected);
@@ -193,14 +188,14 @@ void TfrmQMConcurrentUsersMain::BitBtn2Click()
     }
     try {
         // Nothing of the previous connection stays on screen: rows, chart and count go.
-        qm::stats::emptyStatisticsTable(*QMVirtualTable1);
+        ShowResult({{}, ShownResult.origin});
         Label8->setText(noRefreshYet);
         OutdatedResultMark->NoResultShown();
         CheckListBox1->clear();
-        const qm::stats::TSampleRange range = Database1->DateRange();
-        DateTimePicker1->setDate(range.firstSample.date());
-        DateTimePicker2->setDate(range.lastSample.date());
-        for (const QString& program : Database1->Programs())
+        const qm::stats::TSelectionChoices choices = qm::stats::selectionChoices(*Database1);
+        DateTimePicker1->setDate(choices.range.firstSample.date());
+        DateTimePicker2->setDate(choices.range.lastSample.date());
+        for (const QString& program : choices.programs)
             qm::stats::addProgramItem(*CheckListBox1, program);
     } catch (const qm::Error& error) {
         ShowWarning(error.message());
@@ -220,11 +215,8 @@ void TfrmQMConcurrentUsersMain::BitBtn4Click()
     std::optional<QString> failure;
     try {
         const qm::stats::TStatisticsSelection selection = OutdatedResultMark->CurrentSelection();
-        Database1->Refresh(selection, *QMVirtualTable1);
+        ShowResult(qm::stats::refreshStatistics(*Database1, selection));
         Label8->setText(QString::number(QMVirtualTable1->RecordCount()));
-        ReportSelection =
-            qm::app::databaseSelection(QFileInfo(DataProviderFile).fileName(), selection.programs,
-                                       selection.firstDay, selection.lastDay, selection.minimum);
         OutdatedResultMark->ResultShown(selection);
     } catch (const qm::Error& error) {
         failure = error.message();
@@ -250,7 +242,7 @@ void TfrmQMConcurrentUsersMain::BitBtn1Click()
         return;
     try {
         qm::archive::TZLBArchive archive;
-        qm::stats::saveStatisticsTable(archive, *QMVirtualTable1, path);
+        qm::stats::saveStatisticsRows(archive, ShownResult.rows, path);
     } catch (const std::exception& error) {
         ShowError(qm::stats::writeFailureMessage(QString::fromUtf8(error.what())));
     }
@@ -275,9 +267,8 @@ void TfrmQMConcurrentUsersMain::readCustomerFile(const QString& path)
     std::optional<QString> failure;
     try {
         qm::archive::TZLBArchive archive;
-        qm::stats::loadStatisticsTable(archive, path, *QMVirtualTable1);
+        ShowResult(qm::stats::loadCustomerFile(archive, path));
         Label8->setText(QString::number(QMVirtualTable1->RecordCount()));
-        ReportSelection = qm::app::customerFileSelection(path);
         OutdatedResultMark->NoResultShown();
     } catch (const std::exception& error) {
         failure = QString::fromUtf8(error.what());
@@ -294,7 +285,7 @@ void TfrmQMConcurrentUsersMain::BitBtn5Click()
 {
     try {
         qm::archive::TZLBArchive archive;
-        qm::stats::sendResultMail(*AFQuickMail1, archive, *QMVirtualTable1);
+        qm::stats::sendResultMail(*AFQuickMail1, archive, ShownResult.rows);
     } catch (const std::exception& error) {
         ShowError(qm::stats::mailFailureMessage(QString::fromUtf8(error.what())));
         return;
@@ -307,18 +298,24 @@ void TfrmQMConcurrentUsersMain::BitBtn5Click()
     }
 }
 
+// The result flows one way: into the table (the grid's data), the chart and the overview.
+void TfrmQMConcurrentUsersMain::ShowResult(qm::stats::TStatisticsResult result)
+{
+    ShownResult = std::move(result);
+    qm::stats::showStatisticsRows(*QMVirtualTable1, ShownResult.rows);
+    StatisticsChart1->SetRows(ShownResult.rows);
+    TabSheet6->SetResult(ShownResult);
+}
+
+void TfrmQMConcurrentUsersMain::showDataProvider()
+{
+    lblDataProvider->setText(QFileInfo(DataProviderFile).fileName());
+}
+
 void TfrmQMConcurrentUsersMain::buildTable()
 {
-    // The stored definition supplies the fields before the statement, so the statement's
-    // change handling finds them and keeps their types.
     QMVirtualTable1 = named(new TQMVirtualTable(this), "QMVirtualTable1");
-    QMVirtualTable1->BeginLoad();
-    QMVirtualTable1->AddFieldDef(QStringLiteral("SITEIDTYP"), ftString, 20);
-    QMVirtualTable1->AddFieldDef(QStringLiteral("DATUM"), ftDateTime);
-    QMVirtualTable1->AddFieldDef(QStringLiteral("USERSJUSTNU"), ftInteger);
-    QMVirtualTable1->SetSQL({QStringLiteral("SELECT SITEIDTYP, DATUM, USERSJUSTNU FROM LICENSELOGG")});
-    QMVirtualTable1->EndLoad();
-    QMVirtualTable1->Open();
+    qm::stats::defineStatisticsTable(*QMVirtualTable1);
     DataSource1 = named(new TVirtualTableModel(*QMVirtualTable1, this), "DataSource1");
 }
 
@@ -499,9 +496,7 @@ QTabWidget* TfrmQMConcurrentUsersMain::buildResultPages()
     TabSheet4 = named(new QWidget, "TabSheet4");
     (new QVBoxLayout(TabSheet4))->addWidget(buildChart());
 
-    TabSheet6 =
-        named(new TOverviewTab(*QMVirtualTable1, *StatisticsChart1, [this] { return ReportSelection; }),
-              "TabSheet6");
+    TabSheet6 = named(new TOverviewTab(*StatisticsChart1), "TabSheet6");
 
     PageControl2->addTab(TabSheet3, QStringLiteral("Resultat i datagrid"));
     PageControl2->addTab(TabSheet4, QStringLiteral("Resultat i grafisk stolpdiagram"));
@@ -512,7 +507,7 @@ QTabWidget* TfrmQMConcurrentUsersMain::buildResultPages()
 
 QWidget* TfrmQMConcurrentUsersMain::buildChart()
 {
-    StatisticsChart1 = named(new TStatisticsChart(*QMVirtualTable1, this), "StatisticsChart1");
+    StatisticsChart1 = named(new TStatisticsChart(this), "StatisticsChart1");
     DBChart1 = named(new QChartView(StatisticsChart1->chart()), "DBChart1");
     DBChart1->setRenderHint(QPainter::Antialiasing);
     return DBChart1;

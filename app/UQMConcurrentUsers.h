@@ -3,6 +3,8 @@
 // definition; the work behind the handlers lives in the libraries below it.
 #pragma once
 
+#include "statistics/StatisticsResult.h"
+
 #include <QWidget>
 
 class QChartView;
@@ -41,6 +43,9 @@ public:
     // dialog, switching to "Fil från kund" first: the road of a file named on the
     // command line or dropped onto the window.
     void OpenCustomerFile(const QString& path);
+    // Shows a result in the table, the chart and the overview, as "Uppdatera" and a
+    // customer's file do.
+    void ShowResult(qm::stats::TStatisticsResult result);
 
 private slots:
     void RadioGroup1Click();
@@ -65,6 +70,7 @@ private:
     QWidget* buildHelpPage();
     QFrame* buildButtonStrip();
     void readCustomerFile(const QString& path);
+    void showDataProvider();
     void connectHandlers();
     void setTabOrders();
     void runHandler(void (TfrmQMConcurrentUsersMain::*handler)());
@@ -117,8 +123,8 @@ private:
     QChartView* DBChart1 = nullptr;
     TStatisticsChart* StatisticsChart1 = nullptr;
     TOverviewTab* TabSheet6 = nullptr;
-    // What the table's rows were chosen by, for the printed overview.
-    QStringList ReportSelection;
+    // The statistics shown: the table, the chart and the overview are filled from it.
+    qm::stats::TStatisticsResult ShownResult;
 
     QWidget* TabSheet5 = nullptr;
     QTextBrowser* wwDBRichEdit1 = nullptr;

@@ -1,11 +1,12 @@
-// Writing and reading a statistics data file of 1,000,000 rows, step by step: building
-// the text from the table, the archive around it, extracting it, parsing it and filling
-// the table. The anchor, measured in the same run, is the archive alone (AddStream and
-// ExtractStreamByIndex of the same bytes); the text steps are reported in rows per second
-// beside it. A quarter-size run beside the full one shows that no step grows faster than
-// the number of rows.
+// Writing and reading a statistics data file of 1,000,000 rows, step by step: filling
+// the table, building the text from the rows, the archive around it, extracting it,
+// parsing it and filling the table from the file's result. The anchor, measured in the same run, is the
+// archive alone (AddStream and ExtractStreamByIndex of the same bytes); the text steps are reported in rows
+// per second beside it. A quarter-size run beside the full one shows that no step grows faster than the
+// number of rows.
 #include "statistics/DateTimeValue.h"
 #include "statistics/StatisticsDataFile.h"
+#include "statistics/StatisticsTable.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -21,9 +22,9 @@ using namespace qm::stats;
 
 constexpr int FullRows = 1'000'000;
 
-QList<TStatisticsGroup> sampleRows(int count)
+QList<TDailyPeak> sampleRows(int count)
 {
-    QList<TStatisticsGroup> rows;
+    QList<TDailyPeak> rows;
     rows.reserve(count);
     const QDate first(2000, 1, 1);
     for (int i = 0; i < count; ++i)
@@ -50,23 +51,20 @@ struct Figures
 Figures measure(int rowCount, const QString& folder)
 {
     Figures f{};
-    const QList<TStatisticsGroup> rows = sampleRows(rowCount);
-    TVirtualTable table;
-    table.AddFieldDef(QStringLiteral("SITEIDTYP"), ftString, 20);
-    table.AddFieldDef(QStringLiteral("DATUM"), ftDateTime);
-    table.AddFieldDef(QStringLiteral("USERSJUSTNU"), ftInteger);
-    table.Open();
+    const QList<TDailyPeak> rows = sampleRows(rowCount);
+    TQMVirtualTable table;
+    defineStatisticsTable(table);
     TZLBArchive archive;
     const QString path = folder + QStringLiteral("/rows.qmz");
     QByteArray text, extracted;
-    QList<TStatisticsGroup> parsed;
+    QList<TDailyPeak> parsed;
 
-    f.fill = milliseconds([&] { fillStatisticsTable(table, rows); });
-    f.text = milliseconds([&] { text = statisticsTextOf(table); });
+    f.fill = milliseconds([&] { showStatisticsRows(table, rows); });
+    f.text = milliseconds([&] { text = statisticsTextOf(rows); });
     f.archiveWrite = milliseconds([&] { writeStatisticsDataFile(archive, path, text); });
     f.archiveRead = milliseconds([&] { extracted = readStatisticsDataFile(archive, path); });
     f.parse = milliseconds([&] { parsed = parseStatisticsText(extracted); });
-    f.refill = milliseconds([&] { fillStatisticsTable(table, parsed); });
+    f.refill = milliseconds([&] { showStatisticsRows(table, statisticsResult(parsed, {}).rows); });
 
     const QString alonePath = folder + QStringLiteral("/alone.qmz");
     f.archiveAloneWrite = milliseconds([&] {

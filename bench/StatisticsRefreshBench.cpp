@@ -10,7 +10,7 @@
 #include "statistics/DemoDatabase.h"
 #include "statistics/QMVirtualTable.h"
 #include "statistics/RefreshStatement.h"
-#include "statistics/StatisticsReport.h"
+#include "statistics/StatisticsQueries.h"
 #include "statistics/StatisticsSession.h"
 #include "statistics/StatisticsTable.h"
 #include "statistics/VirtualTableModel.h"
@@ -89,19 +89,20 @@ size_t anchorRefresh(const QString& file)
     return groups.size();
 }
 
-// The refresh as the window runs it, or with the other of the two ways of grouping.
+// The refresh as the window runs it, into its table, or with the other of the two ways
+// of grouping.
 int toolRefresh(const QString& dataLink, TQMVirtualTable& table, bool otherGrouping)
 {
     qm::stats::TStatisticsSession session(QStringLiteral("bench"));
     session.Connect(dataLink, {});
-    if (!otherGrouping) {
-        session.Refresh(wholeRange, table);
-        return table.RecordCount();
-    }
     qm::stats::TRefreshPlan plan = qm::stats::refreshPlan(session.Database());
-    plan.grouping = plan.grouping == qm::stats::TGrouping::Tool ? qm::stats::TGrouping::Database
-                                                                : qm::stats::TGrouping::Tool;
-    qm::stats::refreshStatisticsTable(session.Database(), wholeRange, table, plan);
+    if (otherGrouping)
+        plan.grouping = plan.grouping == qm::stats::TGrouping::Tool ? qm::stats::TGrouping::Database
+                                                                    : qm::stats::TGrouping::Tool;
+    qm::stats::showStatisticsRows(
+        table,
+        qm::stats::statisticsResult(qm::stats::readDailyPeaks(session.Database(), wholeRange, plan), {})
+            .rows);
     return table.RecordCount();
 }
 
@@ -132,8 +133,8 @@ void benchmarkRefresh(const QString& file)
                 bestAnchor, bestTool, bestTool / bestAnchor, bestOther);
 }
 
-// 100,000 result rows into a table that a grid and the chart follow; the time runs until
-// both have caught up.
+// 100,000 result rows into a table that a grid follows and into the chart; the time runs
+// until both have painted.
 void benchmarkViews()
 {
     TQMVirtualTable table;
@@ -143,31 +144,29 @@ void benchmarkViews()
     grid.setModel(&model);
     grid.resize(800, 600);
     grid.show();
-    TStatisticsChart binding(table);
-    QChartView view(binding.chart());
+    TStatisticsChart chart;
+    QChartView view(chart.chart());
     view.resize(800, 600);
     view.show();
-    QList<qm::stats::TStatisticsGroup> groups;
+    QList<qm::stats::TDailyPeak> groups;
     for (int i = 0; i < resultRows; ++i)
         groups.append({QStringLiteral("QMPROGRAM%1").arg(i % 40),
                        qm::platform::naiveDateTime(QDate(2000, 1, 1).addDays(i / 40), QTime(6, 0)),
                        1 + i % 97});
     for (int round = 0; round < rounds; ++round) {
         const double fill = timed([&] {
-            table.DisableControls();
-            qm::stats::emptyStatisticsTable(table);
-            for (const auto& group : groups)
-                qm::stats::insertStatisticsRow(table, group);
-            table.EnableControls();
+            const qm::stats::TStatisticsResult result = qm::stats::statisticsResult(groups, {});
+            qm::stats::showStatisticsRows(table, result.rows);
+            chart.SetRows(result.rows);
         });
         const double views = timed([&] {
             QCoreApplication::processEvents();
             grid.repaint();
             view.repaint();
         });
-        std::printf(
-            "views, %d rows, round %d: table fill %.1f ms, grid and chart update %.1f ms (%lld lines)\n",
-            resultRows, round + 1, fill, views, qlonglong(binding.chart()->series().size()));
+        std::printf("views, %d rows, round %d: table and chart fill %.1f ms, grid and chart paint %.1f ms "
+                    "(%lld lines)\n",
+                    resultRows, round + 1, fill, views, qlonglong(chart.chart()->series().size()));
     }
 }
 

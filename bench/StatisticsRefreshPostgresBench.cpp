@@ -13,7 +13,7 @@
 #include "platform/OleDbConnectionString.h"
 #include "statistics/QMVirtualTable.h"
 #include "statistics/RefreshStatement.h"
-#include "statistics/StatisticsReport.h"
+#include "statistics/StatisticsQueries.h"
 #include "statistics/StatisticsSession.h"
 #include "statistics/StatisticsTable.h"
 
@@ -197,7 +197,8 @@ int main(int argc, char* argv[])
     Measure anchor{"anchor (libpq, grouping statement)"};
     Measure client{"refresh with the tool grouping"};
     measure(tool, [&] {
-        session.Refresh(wholeRange, table);
+        qm::stats::showStatisticsRows(table,
+                                      qm::stats::statisticsResult(session.Refresh(wholeRange), {}).rows);
         return size_t(table.RecordCount());
     });
     const LibpqStatement statement = anchorStatement();
@@ -205,7 +206,10 @@ int main(int argc, char* argv[])
     const qm::stats::TRefreshPlan toolGrouping{qm::platform::statementForm(session.Database()),
                                                qm::stats::TGrouping::Tool};
     measure(client, [&] {
-        qm::stats::refreshStatisticsTable(session.Database(), wholeRange, table, toolGrouping);
+        qm::stats::showStatisticsRows(
+            table, qm::stats::statisticsResult(
+                       qm::stats::readDailyPeaks(session.Database(), wholeRange, toolGrouping), {})
+                       .rows);
         return size_t(table.RecordCount());
     });
     std::printf("best: refresh %.1f ms, anchor %.1f ms, tool grouping %.1f ms\n", tool.best, anchor.best,

@@ -6,7 +6,7 @@
 // expands into a huge text or millions of rows fails the run unless it is refused.
 #include "platform/Error.h"
 #include "statistics/StatisticsDataFile.h"
-#include "statistics/StatisticsReport.h"
+#include "statistics/StatisticsTable.h"
 
 #include <QTemporaryFile>
 #include <QtEndian>
@@ -37,7 +37,7 @@ void readAsDataFile(const QByteArray& bytes)
     static const bool defined = (qm::stats::defineStatisticsTable(table), true);
     Q_UNUSED(defined);
     qm::archive::TZLBArchive archive;
-    qm::stats::loadStatisticsTable(archive, file.fileName(), table);
+    qm::stats::showStatisticsRows(table, qm::stats::loadCustomerFile(archive, file.fileName()).rows);
 }
 
 template <typename Read> void refusalsAllowed(Read read)

@@ -35,12 +35,12 @@ QString optionalNumber(const std::optional<int>& number)
 
 } // namespace
 
-TCsvTable dailyRowsCsv(const QList<TStatisticsRow>& rows)
+TCsvTable dailyRowsCsv(const QList<TDailyPeak>& rows)
 {
     TCsvTable table{{QStringLiteral("program"), QStringLiteral("datum"), QStringLiteral("users")}, {}};
-    for (const TStatisticsRow& row : rows)
-        table.rows.append({row.program, row.datum.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
-                           QString::number(row.users)});
+    for (const TDailyPeak& row : rows)
+        table.rows.append({row.program, row.stamp.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+                           QString::number(row.peak)});
     return table;
 }
 

@@ -20,7 +20,7 @@ struct TCsvTable
 };
 
 // program;datum;users with datum as yyyy-MM-dd HH:mm:ss, rows in the given order.
-TCsvTable dailyRowsCsv(const QList<TStatisticsRow>& rows);
+TCsvTable dailyRowsCsv(const QList<TDailyPeak>& rows);
 // program;period;peak;days
 TCsvTable periodPeaksCsv(const QList<TPeriodPeak>& peaks);
 // program;days;highest;p95;p90;median;capacity;days_at_capacity;peak_percent, the last

@@ -13,6 +13,14 @@
 
 namespace qm::stats {
 
+// The column positions of both statements' select lists.
+enum RefreshColumn
+{
+    ProgramColumn = 0,
+    DatumColumn = 1,
+    UsersColumn = 2
+};
+
 struct TRefreshStatement
 {
     QString text;

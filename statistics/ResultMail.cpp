@@ -32,18 +32,6 @@ QString storedCustomerName()
     return settingOrDefault(customerNameSetting);
 }
 
-QStringList programsOfRows(const TVirtualTable& table)
-{
-    const int field = table.FindField(QStringLiteral("SITEIDTYP"));
-    QStringList programs;
-    for (int row = 0; field >= 0 && row < table.RecordCount(); ++row) {
-        const QString program = table.Value(row, field).toString();
-        if (!program.isEmpty() && !programs.contains(program))
-            programs << program;
-    }
-    return programs;
-}
-
 QString programsText(const QStringList& programs)
 {
     return programs.isEmpty() ? QStringLiteral("(inga program)") : programs.join(QStringLiteral(", "));
@@ -59,17 +47,17 @@ void checkCustomerName(const QString& customer)
     }
 }
 
-QString resultMailSubject(const TVirtualTable& table)
+QString resultMailSubject(const QList<TDailyPeak>& rows)
 {
-    return QStringLiteral("Information om samtidiga användare i ") + programsText(programsOfRows(table));
+    return QStringLiteral("Information om samtidiga användare i ") + programsText(programsOfRows(rows));
 }
 
-QStringList resultMailBody(const TVirtualTable& table, const QString& customer)
+QStringList resultMailBody(const QList<TDailyPeak>& rows, const QString& customer)
 {
     return {QStringLiteral("Hej Quellmar!"),
             QString(),
             QStringLiteral("Bifogat finns information om våra samtidiga använda licenser för ") +
-                programsText(programsOfRows(table)),
+                programsText(programsOfRows(rows)),
             QString(),
             QString(),
             QStringLiteral("Med vänlig hälsning"),
@@ -89,32 +77,32 @@ QString resultAttachmentPath(const TResultMailOptions& options)
     return GetTempFolder() + resultAttachmentName(options);
 }
 
-void prepareResultMail(TAFQuickMail& mail, const TVirtualTable& table, const QString& attachment,
+void prepareResultMail(TAFQuickMail& mail, const QList<TDailyPeak>& rows, const QString& attachment,
                        const TResultMailOptions& options)
 {
     mail.ResetAll();
     mail.setShowDialog(options.composeWindow);
     mail.ToEmail() << (options.recipients.isEmpty() ? QStringList{vendorMailbox()} : options.recipients);
     mail.FileNames() << attachment;
-    mail.setSubject(resultMailSubject(table));
-    mail.TextToSend() << resultMailBody(table, options.customer);
+    mail.setSubject(resultMailSubject(rows));
+    mail.TextToSend() << resultMailBody(rows, options.customer);
 }
 
-void sendResultMail(TAFQuickMail& mail, qm::archive::TZLBArchive& archive, const TVirtualTable& table)
+void sendResultMail(TAFQuickMail& mail, qm::archive::TZLBArchive& archive, const QList<TDailyPeak>& rows)
 {
     const QString attachment = resultAttachmentPath();
-    saveStatisticsTable(archive, table, attachment);
-    prepareResultMail(mail, table, attachment);
+    saveStatisticsRows(archive, rows, attachment);
+    prepareResultMail(mail, rows, attachment);
     mail.Execute();
 }
 
 void sendResultMailUnattended(TAFQuickMail& mail, qm::archive::TZLBArchive& archive,
-                              const TVirtualTable& table, TResultMailOptions options)
+                              const QList<TDailyPeak>& rows, TResultMailOptions options)
 {
     options.composeWindow = false;
     const QString attachment = resultAttachmentPath(options);
-    saveStatisticsTable(archive, table, attachment);
-    prepareResultMail(mail, table, attachment, options);
+    saveStatisticsRows(archive, rows, attachment);
+    prepareResultMail(mail, rows, attachment, options);
     QString shown;
     mail.setErrorPresenter([&shown](const QString& text) { shown = text; });
     const auto restorePresenter = qScopeGuard([&mail] { mail.setErrorPresenter({}); });

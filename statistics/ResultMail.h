@@ -6,7 +6,7 @@
 
 #include "archive/ZLIBArchive.h"
 #include "mail/AFQuickMail.h"
-#include "statistics/VirtualTable.h"
+#include "statistics/StatisticsResult.h"
 
 #include <QString>
 #include <QStringList>
@@ -31,12 +31,8 @@ inline constexpr TSettingDefault customerNameSetting{"Mail", "CustomerName", ""}
 QString vendorMailbox();
 QString storedCustomerName();
 
-// The programs whose rows the table holds, in the order of their first row, each once;
-// a row without a program identifier names none.
-QStringList programsOfRows(const TVirtualTable& table);
-
 // The programs named in the mail's subject and body: joined by ", ", or "(inga program)"
-// for a table without any, so the sentences never end in an empty list.
+// for rows without any, so the sentences never end in an empty list.
 QString programsText(const QStringList& programs);
 
 // What an unattended mail changes; the defaults give the window's mail.
@@ -50,11 +46,11 @@ struct TResultMailOptions
     bool composeWindow = true;
 };
 
-// The subject and the body lines of the mail that carries `table`'s rows: they name the
-// programs of those rows, which are what the attachment holds. A customer name closes the
+// The subject and the body lines of the mail that carries the rows: they name the
+// programs of those rows (programsOfRows), which are what the attachment holds. A customer name closes the
 // body instead of the line asking the sender to sign.
-QString resultMailSubject(const TVirtualTable& table);
-QStringList resultMailBody(const TVirtualTable& table, const QString& customer = {});
+QString resultMailSubject(const QList<TDailyPeak>& rows);
+QStringList resultMailBody(const QList<TDailyPeak>& rows, const QString& customer = {});
 
 // Throws qm::Error when a customer name cannot be part of a file name, here or on the
 // vendor's Windows systems.
@@ -68,21 +64,21 @@ QString resultAttachmentName(const TResultMailOptions& options = {});
 QString resultAttachmentPath(const TResultMailOptions& options = {});
 
 // Empties the mail and fills it with the recipients (the vendor's address unless the
-// options give others), the subject and body naming the programs of `table`, and the
+// options give others), the subject and body naming the programs of the rows, and the
 // attachment.
-void prepareResultMail(TAFQuickMail& mail, const TVirtualTable& table, const QString& attachment,
+void prepareResultMail(TAFQuickMail& mail, const QList<TDailyPeak>& rows, const QString& attachment,
                        const TResultMailOptions& options = {});
 
-// Writes the table into the attachment file and hands the mail to the mail client. The
+// Writes the rows into the attachment file and hands the mail to the mail client. The
 // mail component reports the mail client's failures itself; errors before the hand-off
 // (no temporary folder, archive) raise qm::Error and no mail is opened.
-void sendResultMail(TAFQuickMail& mail, qm::archive::TZLBArchive& archive, const TVirtualTable& table);
+void sendResultMail(TAFQuickMail& mail, qm::archive::TZLBArchive& archive, const QList<TDailyPeak>& rows);
 
 // The same without a window: the mail goes to sendmail. Throws qm::Error with the mail
 // component's text and the reason when the file cannot be written or the mail was not
 // handed over; sendmail then got no message, or refused it whole.
 void sendResultMailUnattended(TAFQuickMail& mail, qm::archive::TZLBArchive& archive,
-                              const TVirtualTable& table, TResultMailOptions options);
+                              const QList<TDailyPeak>& rows, TResultMailOptions options);
 
 // What the window shows when the mail could not be prepared.
 QString mailFailureMessage(const QString& error);

@@ -4,7 +4,7 @@
 // with the number of samples.
 #pragma once
 
-#include "statistics/StatisticsSelection.h"
+#include "statistics/StatisticsResult.h"
 
 #include <algorithm>
 #include <functional>
@@ -14,7 +14,7 @@ namespace qm::stats {
 class TSampleGrouper
 {
 public:
-    using Sink = std::function<void(const TStatisticsGroup&)>;
+    using Sink = std::function<void(const TDailyPeak&)>;
 
     TSampleGrouper(int minimum, Sink sink);
 
@@ -42,7 +42,7 @@ private:
     Sink m_sink;
     bool m_open = false;
     QDate m_day;
-    TStatisticsGroup m_group;
+    TDailyPeak m_group;
 };
 
 } // namespace qm::stats

@@ -10,13 +10,6 @@ namespace qm::stats {
 
 namespace {
 
-enum RefreshColumn
-{
-    ProgramColumn = 0,
-    DatumColumn = 1,
-    UsersColumn = 2
-};
-
 sqlite3* sqliteHandle(const QSqlDatabase& database)
 {
     if (!database.isOpen() || !database.driver())

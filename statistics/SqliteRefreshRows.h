@@ -3,8 +3,11 @@
 // a group starts, instead of becoming UTF-16 strings and variants for every sample.
 #pragma once
 
+#include "statistics/RefreshRows.h"
 #include "statistics/RefreshStatement.h"
-#include "statistics/StatisticsQueries.h"
+
+#include <QSqlDatabase>
+#include <memory>
 
 namespace qm::stats {
 

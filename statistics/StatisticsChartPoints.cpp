@@ -12,17 +12,16 @@ qreal chartTime(const QDateTime& datum)
     return qreal(QDateTime(datum.date(), datum.time(), Qt::LocalTime).toMSecsSinceEpoch());
 }
 
-QList<TChartLine> statisticsChartLines(const TVirtualTable& table)
+QList<TChartLine> statisticsChartLines(const QList<TDailyPeak>& rows)
 {
-    const QList<TStatisticsRow> rows = statisticsRows(table);
     QList<TChartLine> lines;
     QHash<QString, qsizetype> lineOf;
     for (const QString& program : overviewPrograms(rows)) {
         lineOf.insert(program, lines.size());
         lines.append({program, {}});
     }
-    for (const TStatisticsRow& row : rows)
-        lines[lineOf.value(row.program)].points.append({chartTime(row.datum), qreal(row.users)});
+    for (const TDailyPeak& row : rows)
+        lines[lineOf.value(row.program)].points.append({chartTime(row.stamp), qreal(row.peak)});
     for (TChartLine& line : lines)
         std::stable_sort(line.points.begin(), line.points.end(),
                          [](const QPointF& a, const QPointF& b) { return a.x() < b.x(); });

@@ -1,9 +1,9 @@
-// The line chart's data, apart from any widget: one line per program, each point a table
-// row with x the row's DATUM as the chart's date-time axis counts it and y its
-// USERSJUSTNU.
+// The line chart's data, apart from any widget: one line per program, each point a daily
+// row with x the moment of the day's first sample as the chart's date-time axis counts it
+// and y the day's peak.
 #pragma once
 
-#include "statistics/VirtualTable.h"
+#include "statistics/StatisticsResult.h"
 
 #include <QList>
 #include <QPointF>
@@ -21,9 +21,9 @@ struct TChartLine
 // the clocks skip shows an hour later; its place among the points stays right.)
 qreal chartTime(const QDateTime& datum);
 
-// One line per program, programs in the overview's order (by code point); rows with
-// equal DATUM keep their table order. Empty when the table lacks a field the chart needs.
-QList<TChartLine> statisticsChartLines(const TVirtualTable& table);
+// One line per program, programs in the overview's order (by code point); rows with an
+// equal moment keep their order.
+QList<TChartLine> statisticsChartLines(const QList<TDailyPeak>& rows);
 
 // What hovering the line near x tells: the program, the day and the peak of the point
 // nearest to x. Empty for a line without points.

@@ -64,14 +64,15 @@ QByteArray readStatisticsDataFile(qm::archive::TZLBArchive& archive, const QStri
     return stream.data();
 }
 
-void saveStatisticsTable(qm::archive::TZLBArchive& archive, const TVirtualTable& table, const QString& path)
+void saveStatisticsRows(qm::archive::TZLBArchive& archive, const QList<TDailyPeak>& rows, const QString& path)
 {
-    writeStatisticsDataFile(archive, path, statisticsTextOf(table));
+    writeStatisticsDataFile(archive, path, statisticsTextOf(rows));
 }
 
-void loadStatisticsTable(qm::archive::TZLBArchive& archive, const QString& path, TVirtualTable& table)
+TStatisticsResult loadCustomerFile(qm::archive::TZLBArchive& archive, const QString& path)
 {
-    fillStatisticsTable(table, parseStatisticsText(readStatisticsDataFile(archive, path)));
+    return statisticsResult(parseStatisticsText(readStatisticsDataFile(archive, path)),
+                            TCustomerFileOrigin{path});
 }
 
 QString writeFailureMessage(const QString& error)

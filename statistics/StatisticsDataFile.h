@@ -20,12 +20,13 @@ void writeStatisticsDataFile(qm::archive::TZLBArchive& archive, const QString& p
 // The content of the file's first entry, whatever its name.
 QByteArray readStatisticsDataFile(qm::archive::TZLBArchive& archive, const QString& path);
 
-// The table's rows as a data file at `path`.
-void saveStatisticsTable(qm::archive::TZLBArchive& archive, const TVirtualTable& table, const QString& path);
+// The rows as a data file at `path`.
+void saveStatisticsRows(qm::archive::TZLBArchive& archive, const QList<TDailyPeak>& rows,
+                        const QString& path);
 
-// Replaces the table's rows with the file's. When the file cannot be read the table is
-// left as it was.
-void loadStatisticsTable(qm::archive::TZLBArchive& archive, const QString& path, TVirtualTable& table);
+// The statistics of a customer's data file: its rows (in the reverse of the file's order,
+// as the table has always listed them) with the file as their origin.
+TStatisticsResult loadCustomerFile(qm::archive::TZLBArchive& archive, const QString& path);
 
 // What the window shows when writing or reading a data file fails: its sentence, two
 // carriage returns and the error's own text.

@@ -1,7 +1,5 @@
 #include "statistics/StatisticsOverview.h"
 
-#include "statistics/DateTimeValue.h"
-
 #include <algorithm>
 #include <map>
 
@@ -18,16 +16,6 @@ struct ProgramDays
     DailyPeaks days;
 };
 
-int integerValue(const QVariant& value)
-{
-    return value.isNull() ? 0 : value.toInt();
-}
-
-QDateTime dateTimeValue(const QVariant& value)
-{
-    return value.isNull() ? qm::datetime::fromDays(0) : value.toDateTime();
-}
-
 // UTF-16 units ranked so that comparing them compares code points: surrogates (which
 // encode U+10000 and above) move after every other unit.
 char16_t codePointRank(char16_t unit)
@@ -40,14 +28,14 @@ char16_t codePointRank(char16_t unit)
 }
 
 // Rows grouped per program and calendar day, programs by code point.
-QList<ProgramDays> programDays(const QList<TStatisticsRow>& rows)
+QList<ProgramDays> programDays(const QList<TDailyPeak>& rows)
 {
     QHash<QString, DailyPeaks> byProgram;
-    for (const TStatisticsRow& row : rows) {
+    for (const TDailyPeak& row : rows) {
         DailyPeaks& days = byProgram[row.program];
-        const auto [day, inserted] = days.try_emplace(row.datum.date(), row.users);
+        const auto [day, inserted] = days.try_emplace(row.stamp.date(), row.peak);
         if (!inserted)
-            day->second = std::max(day->second, row.users);
+            day->second = std::max(day->second, row.peak);
     }
     QList<ProgramDays> grouped;
     grouped.reserve(byProgram.size());
@@ -94,21 +82,6 @@ TProgramSizing sizingOf(const ProgramDays& program, const TCapacities& capacitie
 
 } // namespace
 
-QList<TStatisticsRow> statisticsRows(const TVirtualTable& table)
-{
-    const int program = table.FindField(QStringLiteral("SITEIDTYP"));
-    const int datum = table.FindField(QStringLiteral("DATUM"));
-    const int users = table.FindField(QStringLiteral("USERSJUSTNU"));
-    if (program < 0 || datum < 0 || users < 0)
-        return {};
-    QList<TStatisticsRow> rows;
-    rows.reserve(table.RecordCount());
-    for (int row = 0; row < table.RecordCount(); ++row)
-        rows.append({table.Value(row, program).toString(), dateTimeValue(table.Value(row, datum)),
-                     integerValue(table.Value(row, users))});
-    return rows;
-}
-
 bool codePointLess(const QString& a, const QString& b)
 {
     const auto [inA, inB] = std::mismatch(a.cbegin(), a.cend(), b.cbegin(), b.cend());
@@ -119,7 +92,7 @@ bool codePointLess(const QString& a, const QString& b)
     return codePointRank(inA->unicode()) < codePointRank(inB->unicode());
 }
 
-QStringList overviewPrograms(const QList<TStatisticsRow>& rows)
+QStringList overviewPrograms(const QList<TDailyPeak>& rows)
 {
     QStringList programs;
     for (const ProgramDays& program : programDays(rows))
@@ -127,7 +100,7 @@ QStringList overviewPrograms(const QList<TStatisticsRow>& rows)
     return programs;
 }
 
-QList<TPeriodPeak> periodPeaks(const QList<TStatisticsRow>& rows, TPeriod period)
+QList<TPeriodPeak> periodPeaks(const QList<TDailyPeak>& rows, TPeriod period)
 {
     QList<TPeriodPeak> peaks;
     for (const ProgramDays& program : programDays(rows)) {
@@ -147,7 +120,7 @@ QList<TPeriodPeak> periodPeaks(const QList<TStatisticsRow>& rows, TPeriod period
     return peaks;
 }
 
-QList<TProgramSizing> programSizing(const QList<TStatisticsRow>& rows, const TCapacities& capacities)
+QList<TProgramSizing> programSizing(const QList<TDailyPeak>& rows, const TCapacities& capacities)
 {
     QList<TProgramSizing> sizing;
     for (const ProgramDays& program : programDays(rows))

@@ -1,4 +1,4 @@
-// The licence overview, computed from the statistics table's rows alone, so it reads the
+// The licence overview, computed from the daily rows alone, so it reads the
 // same after a refresh and on a customer's data file: each program's peak per day, week,
 // month, quarter or year, and the sizing figures that say how many licences would have
 // covered nearly every day.
@@ -8,7 +8,7 @@
 #pragma once
 
 #include "statistics/CalendarPeriod.h"
-#include "statistics/VirtualTable.h"
+#include "statistics/StatisticsResult.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -18,23 +18,11 @@
 
 namespace qm::stats {
 
-// One row of the statistics table: a program's peak on one calendar day.
-struct TStatisticsRow
-{
-    QString program;
-    QDateTime datum;
-    int users = 0;
-};
-
-// The table's rows in table order; an empty field reads as the table reads it (day 0 of
-// the date scale, 0 users). Empty when the table lacks one of the three fields.
-QList<TStatisticsRow> statisticsRows(const TVirtualTable& table);
-
 // Orders identifiers by Unicode code point.
 bool codePointLess(const QString& a, const QString& b);
 
 // The programs that have rows, by code point.
-QStringList overviewPrograms(const QList<TStatisticsRow>& rows);
+QStringList overviewPrograms(const QList<TDailyPeak>& rows);
 
 // A program's highest peak in one period and the number of days it has a row in it.
 struct TPeriodPeak
@@ -46,7 +34,7 @@ struct TPeriodPeak
 };
 
 // Program by program, periods ascending.
-QList<TPeriodPeak> periodPeaks(const QList<TStatisticsRow>& rows, TPeriod period);
+QList<TPeriodPeak> periodPeaks(const QList<TDailyPeak>& rows, TPeriod period);
 
 // Licences owned, per program identifier; a program without an entry has no known number.
 using TCapacities = QHash<QString, int>;
@@ -66,7 +54,7 @@ struct TProgramSizing
     std::optional<int> peakPercent;    // highest × 100 / capacity, rounded half up
 };
 
-QList<TProgramSizing> programSizing(const QList<TStatisticsRow>& rows, const TCapacities& capacities);
+QList<TProgramSizing> programSizing(const QList<TDailyPeak>& rows, const TCapacities& capacities);
 
 // The nearest-rank percentile of values sorted ascending: the value at the 1-based
 // position ceil(percent / 100 × n). The values must not be empty.

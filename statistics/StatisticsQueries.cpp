@@ -17,14 +17,6 @@ const QString dateRangeStatement =
 const QString programsStatement =
     QStringLiteral("SELECT DISTINCT(SITEIDTYP) FROM LICENSELOGG ORDER BY SITEIDTYP");
 
-// The column positions of the refresh statement's select list.
-enum RefreshColumn
-{
-    ProgramColumn = 0,
-    DatumColumn = 1,
-    UsersColumn = 2
-};
-
 [[noreturn]] void fail(const QSqlQuery& query)
 {
     throw qm::Error(query.lastError().text());
@@ -136,6 +128,21 @@ std::unique_ptr<TRefreshRows> openRefreshRows(const QSqlDatabase& database,
         }
     }
     return openRows(database, buildSampleStatement(selection, plan.form));
+}
+
+QList<TDailyPeak> readDailyPeaks(const QSqlDatabase& database, const TStatisticsSelection& selection)
+{
+    return readDailyPeaks(database, selection, refreshPlan(database));
+}
+
+QList<TDailyPeak> readDailyPeaks(const QSqlDatabase& database, const TStatisticsSelection& selection,
+                                 const TRefreshPlan& plan)
+{
+    QList<TDailyPeak> peaks;
+    openRefreshRows(database, selection, plan)->group(selection.minimum, [&peaks](const TDailyPeak& peak) {
+        peaks.append(peak);
+    });
+    return peaks;
 }
 
 } // namespace qm::stats

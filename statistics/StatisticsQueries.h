@@ -4,9 +4,8 @@
 #pragma once
 
 #include "platform/DatabaseDriver.h"
-#include "platform/Error.h"
-#include "statistics/SampleGrouper.h"
-#include "statistics/StatisticsSelection.h"
+#include "statistics/RefreshRows.h"
+#include "statistics/StatisticsResult.h"
 
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -17,27 +16,6 @@ namespace qm::stats {
 TSampleRange readDateRange(const QSqlDatabase& database);
 // The programs that have samples, in the database's order of their identifiers.
 QStringList readPrograms(const QSqlDatabase& database);
-
-// The rows of an executed refresh statement, readable once, forward: the selected
-// samples, or the database's groups (one row per program and day, which the grouping
-// passes on unchanged). Either way ordered by program, then moment.
-class TRefreshRows
-{
-public:
-    virtual ~TRefreshRows() = default;
-    // Streams the rows through the grouping and hands each group that reaches `minimum`
-    // to `sink`, in the order the groups end: programs ascending, days ascending within
-    // a program.
-    virtual void group(int minimum, const TSampleGrouper::Sink& sink) = 0;
-};
-
-// A statement the database refused as not understood (its syntax, a function or a type
-// it lacks).
-class TStatementNotUnderstood : public qm::Error
-{
-public:
-    using qm::Error::Error;
-};
 
 // Who groups the samples per program and day.
 enum class TGrouping
@@ -68,5 +46,12 @@ TRefreshPlan refreshPlan(const QSqlDatabase& database);
 std::unique_ptr<TRefreshRows> openRefreshRows(const QSqlDatabase& database,
                                               const TStatisticsSelection& selection,
                                               const TRefreshPlan& plan);
+
+// The refresh: the selection's peaks per program and day that reach its minimum, programs
+// ascending and oldest day first, read as planned (by default, the connection's own
+// plan). Throws qm::Error with the driver's text.
+QList<TDailyPeak> readDailyPeaks(const QSqlDatabase& database, const TStatisticsSelection& selection);
+QList<TDailyPeak> readDailyPeaks(const QSqlDatabase& database, const TStatisticsSelection& selection,
+                                 const TRefreshPlan& plan);
 
 } // namespace qm::stats

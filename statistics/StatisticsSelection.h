@@ -31,12 +31,4 @@ struct TSampleRange
     QDateTime lastSample;
 };
 
-// One program's peak on one calendar day, stamped with that day's first sample.
-struct TStatisticsGroup
-{
-    QString program;
-    QDateTime stamp;
-    int peak = 0;
-};
-
 } // namespace qm::stats

@@ -3,7 +3,6 @@
 #include "platform/DatabaseDriver.h"
 #include "platform/Error.h"
 #include "statistics/StatisticsQueries.h"
-#include "statistics/StatisticsTable.h"
 
 namespace qm::stats {
 
@@ -83,9 +82,9 @@ QStringList TStatisticsSession::Programs() const
     return reported([this] { return readPrograms(ConnectedDatabase()); }, selectionFailureMessage);
 }
 
-void TStatisticsSession::Refresh(const TStatisticsSelection& selection, TVirtualTable& table) const
+QList<TDailyPeak> TStatisticsSession::Refresh(const TStatisticsSelection& selection) const
 {
-    reported([&] { refreshStatisticsTable(ConnectedDatabase(), selection, table); }, refreshFailureMessage);
+    return reported([&] { return readDailyPeaks(ConnectedDatabase(), selection); }, refreshFailureMessage);
 }
 
 QString connectFailureMessage(const TDBConnection& connection, const QString& error)

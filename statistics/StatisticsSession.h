@@ -7,8 +7,7 @@
 
 #include "platform/DatabaseDriver.h"
 #include "services/QuellmarTools.h"
-#include "statistics/StatisticsSelection.h"
-#include "statistics/VirtualTable.h"
+#include "statistics/StatisticsResult.h"
 
 #include <QObject>
 #include <QSqlDatabase>
@@ -41,8 +40,8 @@ public:
     TSampleRange DateRange() const;
     QStringList Programs() const;
 
-    // Empties the table and fills it with the selection's statistics.
-    void Refresh(const TStatisticsSelection& selection, TVirtualTable& table) const;
+    // The selection's daily peaks, programs ascending and oldest day first.
+    QList<TDailyPeak> Refresh(const TStatisticsSelection& selection) const;
 
 private:
     // The open connection; throws qm::Error when there is none.

@@ -1,7 +1,5 @@
 #include "statistics/StatisticsTable.h"
 
-#include "statistics/StatisticsQueries.h"
-
 #include <QScopeGuard>
 
 namespace qm::stats {
@@ -12,7 +10,31 @@ const QString programField = QStringLiteral("SITEIDTYP");
 const QString datumField = QStringLiteral("DATUM");
 const QString usersField = QStringLiteral("USERSJUSTNU");
 
+// Inserts one row in front of the current one.
+void insertStatisticsRow(TVirtualTable& table, const TDailyPeak& row)
+{
+    table.Insert();
+    table.FieldByName(programField).SetAsString(row.program);
+    table.FieldByName(usersField).SetAsInteger(row.peak);
+    table.FieldByName(datumField).SetAsDateTime(row.stamp);
+    table.Post();
+}
+
 } // namespace
+
+void defineStatisticsTable(TQMVirtualTable& table)
+{
+    // Fields before the statement, as the stored definition supplies them, so the
+    // statement's change handling keeps their types.
+    table.BeginLoad();
+    table.AddFieldDef(programField, ftString, programIdentifierLength);
+    table.AddFieldDef(datumField, ftDateTime);
+    table.AddFieldDef(usersField, ftInteger);
+    table.SetSQL(
+        {QStringLiteral("SELECT %1, %2, %3 FROM LICENSELOGG").arg(programField, datumField, usersField)});
+    table.EndLoad();
+    table.Open();
+}
 
 void emptyStatisticsTable(TVirtualTable& table)
 {
@@ -21,30 +43,14 @@ void emptyStatisticsTable(TVirtualTable& table)
     table.Open();
 }
 
-void insertStatisticsRow(TVirtualTable& table, const TStatisticsGroup& group)
+void showStatisticsRows(TVirtualTable& table, const QList<TDailyPeak>& rows)
 {
-    table.Insert();
-    table.FieldByName(programField).SetAsString(group.program);
-    table.FieldByName(usersField).SetAsInteger(group.peak);
-    table.FieldByName(datumField).SetAsDateTime(group.stamp);
-    table.Post();
-}
-
-void refreshStatisticsTable(const QSqlDatabase& database, const TStatisticsSelection& selection,
-                            TVirtualTable& table)
-{
-    refreshStatisticsTable(database, selection, table, refreshPlan(database));
-}
-
-void refreshStatisticsTable(const QSqlDatabase& database, const TStatisticsSelection& selection,
-                            TVirtualTable& table, const TRefreshPlan& plan)
-{
-    const std::unique_ptr<TRefreshRows> rows = openRefreshRows(database, selection, plan);
     table.DisableControls();
     const auto enableControls = qScopeGuard([&table] { table.EnableControls(); });
     emptyStatisticsTable(table);
-    rows->group(selection.minimum,
-                [&table](const TStatisticsGroup& group) { insertStatisticsRow(table, group); });
+    // Each row goes in front of the one inserted before it.
+    for (auto row = rows.crbegin(); row != rows.crend(); ++row)
+        insertStatisticsRow(table, *row);
 }
 
 } // namespace qm::stats

@@ -3,9 +3,7 @@
 #include "platform/AnsiCodePage.h"
 #include "platform/Error.h"
 #include "statistics/DateTimeValue.h"
-#include "statistics/StatisticsTable.h"
 
-#include <QScopeGuard>
 #include <QStringDecoder>
 #include <algorithm>
 #include <functional>
@@ -146,12 +144,14 @@ TStatisticsTextFormat TStatisticsTextFormat::forLocale(const QLocale& locale)
                                  qm::platform::ansiCodePageName(locale)};
 }
 
-QByteArray statisticsTextOf(const TVirtualTable& table, const QByteArray& codePage)
+QByteArray statisticsTextOf(const QList<TDailyPeak>& rows, const QByteArray& codePage)
 {
+    const qm::platform::RegionalSettings regional;
     QString text;
-    for (int row = 0; row < table.RecordCount(); ++row) {
-        for (int field = 0; field < table.FieldCount(); ++field) {
-            text += table.DisplayText(row, field);
+    for (const TDailyPeak& row : rows) {
+        for (const QString& field :
+             {row.program, regional.dateTimeToText(row.stamp), QString::number(row.peak)}) {
+            text += field;
             text += statisticsFieldSeparator;
         }
         text += u"\r\n";
@@ -232,7 +232,7 @@ std::optional<int> parseStatisticsInteger(QStringView text)
     return int(negative ? -value : value);
 }
 
-QList<TStatisticsGroup> parseStatisticsText(QByteArrayView bytes, const TStatisticsTextFormat& format)
+QList<TDailyPeak> parseStatisticsText(QByteArrayView bytes, const TStatisticsTextFormat& format)
 {
     const QString text = decodeStatisticsText(bytes, format.codePage);
     QList<QStringView> lines;
@@ -243,22 +243,12 @@ QList<TStatisticsGroup> parseStatisticsText(QByteArrayView bytes, const TStatist
     for (const QStringView line : lines)
         dates.append(statisticsField(line, 1));
     const QList<QDateTime> stamps = readDates(dates, format.regional);
-    QList<TStatisticsGroup> rows;
+    QList<TDailyPeak> rows;
     rows.reserve(lines.size());
     for (qsizetype i = 0; i < lines.size(); ++i)
         rows.append({statisticsField(lines[i], 0).toString(), stamps[i],
                      parseStatisticsInteger(statisticsField(lines[i], 2)).value_or(0)});
     return rows;
-}
-
-void fillStatisticsTable(TVirtualTable& table, const QList<TStatisticsGroup>& rows)
-{
-    // Views reset once at the end instead of following a million single inserts.
-    table.DisableControls();
-    const auto enableControls = qScopeGuard([&table] { table.EnableControls(); });
-    emptyStatisticsTable(table);
-    for (const TStatisticsGroup& row : rows)
-        insertStatisticsRow(table, row);
 }
 
 } // namespace qm::stats

@@ -1,17 +1,16 @@
-// The statistics text of a data file: one line per table row, each field's text followed
-// by the separator "¤", every line ending in CR LF, in the writing system's 8-bit code
-// page. Files travel between systems, so the reader takes what Windows systems write as
-// well as its own: a UTF-8 or UTF-16 byte-order mark is honoured, any line break ends a
-// line, and a field that does not convert gets its default (0 users, day 0 of the date
-// scale) rather than failing the file. Both directions are linear in the number of rows.
-// A text beyond the reader's limits is refused before any row is made of it, so a small
-// hostile file cannot make the reader take memory out of proportion to the rows it gives.
+// The statistics text of a data file: one line per row, the program, the moment and the
+// peak in the table's text forms, each followed by the separator "¤", every line ending in CR LF, in the
+// writing system's 8-bit code page. Files travel between systems, so the reader takes what Windows systems
+// write as well as its own: a UTF-8 or UTF-16 byte-order mark is honoured, any line break ends a line, and a
+// field that does not convert gets its default (0 users, day 0 of the date scale) rather than failing the
+// file. Both directions are linear in the number of rows. A text beyond the reader's limits is refused before
+// any row is made of it, so a small hostile file cannot make the reader take memory out of proportion to the
+// rows it gives.
 #pragma once
 
 #include "platform/AnsiCodePage.h"
 #include "platform/RegionalSettings.h"
-#include "statistics/StatisticsSelection.h"
-#include "statistics/VirtualTable.h"
+#include "statistics/StatisticsResult.h"
 
 #include <QByteArray>
 #include <QList>
@@ -40,9 +39,9 @@ struct TStatisticsTextFormat
     static TStatisticsTextFormat forLocale(const QLocale& locale = QLocale::system());
 };
 
-// Every row of the table, first row first, every field in definition order in the text
-// form the table gives it (the user's regional settings), encoded in the code page.
-QByteArray statisticsTextOf(const TVirtualTable& table,
+// Every row, first row first, its moment in the user's regional settings, encoded in the
+// code page.
+QByteArray statisticsTextOf(const QList<TDailyPeak>& rows,
                             const QByteArray& codePage = qm::platform::ansiCodePageName());
 
 // The rows of a text in file order (the reverse of the order the table ends up in).
@@ -51,7 +50,7 @@ QByteArray statisticsTextOf(const TVirtualTable& table,
 // under which every date converts (so where day-month and month-day forms both fit, the
 // reader's own wins, then day-month). Unreadable fields take their defaults; throws
 // qm::Error with the reason when the text is beyond the limits above or cannot be decoded.
-QList<TStatisticsGroup>
+QList<TDailyPeak>
 parseStatisticsText(QByteArrayView bytes,
                     const TStatisticsTextFormat& format = TStatisticsTextFormat::forLocale());
 
@@ -63,8 +62,5 @@ QString decodeStatisticsText(QByteArrayView bytes, const QByteArray& codePage);
 QStringView statisticsField(QStringView line, int index);
 // A decimal integer with an optional sign, or hexadecimal after "$" or "0x".
 std::optional<int> parseStatisticsInteger(QStringView text);
-
-// Empties the table and inserts the rows one by one, each in front of the one before.
-void fillStatisticsTable(TVirtualTable& table, const QList<TStatisticsGroup>& rows);
 
 } // namespace qm::stats

@@ -142,9 +142,8 @@ void TestAttachByHand::attachesOrLeavesTheFileToTheUser()
     m_recorder->reset();
     ScriptedMessages messages;
     TfrmQMConcurrentUsersMain window;
-    qm::stats::fillStatisticsTable(
-        *findComponent<TQMVirtualTable>(&window, "QMVirtualTable1"),
-        {{"ALFA", qm::platform::naiveDateTime(QDate(2024, 3, 30), QTime(8, 0)), 4}});
+    window.ShowResult(qm::stats::statisticsResult(
+        {{"ALFA", qm::platform::naiveDateTime(QDate(2024, 3, 30), QTime(8, 0)), 4}}, {}));
     auto* send = findComponent<QAbstractButton>(&window, "BitBtn5");
     send->setEnabled(true);
     QApplication::setOverrideCursor(Qt::WaitCursor);

@@ -37,7 +37,7 @@ QDateTime at(int y, int m, int d, int h = 0)
 }
 
 // Table order after a refresh: programs descending, newest day first.
-const QList<TStatisticsGroup> refreshOrder{
+const QList<TDailyPeak> refreshOrder{
     {"BETA", at(2024, 3, 31, 9), 9}, {"ALFA", at(2024, 3, 30, 8), 4}, {"ALFA", at(2024, 3, 29, 8), 7}};
 
 QStringList rowsOf(const TVirtualTable& table)
@@ -45,6 +45,16 @@ QStringList rowsOf(const TVirtualTable& table)
     QStringList rows;
     for (int row = 0; row < table.RecordCount(); ++row)
         rows << table.Value(row, 0).toString() + u'|' + table.Value(row, 2).toString();
+    return rows;
+}
+
+// The rows the window's table shows, which its buttons write and mail.
+QList<TDailyPeak> tableRows(const TVirtualTable& table)
+{
+    QList<TDailyPeak> rows;
+    for (int row = 0; row < table.RecordCount(); ++row)
+        rows.append(
+            {table.Value(row, 0).toString(), table.Value(row, 1).toDateTime(), table.Value(row, 2).toInt()});
     return rows;
 }
 
@@ -128,9 +138,9 @@ void TestDataFileWindow::connectAndRefresh()
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         item->setCheckState(Qt::Unchecked);
     }
-    QList<TStatisticsGroup> insertionOrder = refreshOrder;
-    std::reverse(insertionOrder.begin(), insertionOrder.end());
-    fillStatisticsTable(table(), insertionOrder);
+    QList<TDailyPeak> madeOrder = refreshOrder;
+    std::reverse(madeOrder.begin(), madeOrder.end());
+    m_window->ShowResult(qm::stats::statisticsResult(madeOrder, {}));
 }
 
 void TestDataFileWindow::clickReadingFile(const QString& file)
@@ -176,7 +186,7 @@ void TestDataFileWindow::writesTheTableAsADataFile()
         QCOMPARE(readFile(path("out.qmz")), QByteArray("an older file"));
     } else {
         qm::archive::TZLBArchive archive;
-        QCOMPARE(readStatisticsDataFile(archive, path("out.qmz")), statisticsTextOf(table()));
+        QCOMPARE(readStatisticsDataFile(archive, path("out.qmz")), statisticsTextOf(tableRows(table())));
     }
 }
 
@@ -195,16 +205,8 @@ void TestDataFileWindow::cancelledDialogsChangeNothing()
 
 void TestDataFileWindow::writeCustomerFile(const QString& file)
 {
-    TVirtualTable written;
-    written.AddFieldDef(QStringLiteral("SITEIDTYP"), ftString, 20);
-    written.AddFieldDef(QStringLiteral("DATUM"), ftDateTime);
-    written.AddFieldDef(QStringLiteral("USERSJUSTNU"), ftInteger);
-    written.Open();
-    QList<TStatisticsGroup> insertionOrder = refreshOrder;
-    std::reverse(insertionOrder.begin(), insertionOrder.end());
-    fillStatisticsTable(written, insertionOrder);
     qm::archive::TZLBArchive archive;
-    saveStatisticsTable(archive, written, file);
+    saveStatisticsRows(archive, refreshOrder, file);
 }
 
 void TestDataFileWindow::readsACustomerFile()
@@ -226,11 +228,8 @@ void TestDataFileWindow::anEmptyFileHidesTheStatisticsTab()
 {
     connectAndRefresh();
     component<QTabWidget>("PageControl1")->setTabVisible(1, true);
-    TVirtualTable empty;
-    empty.AddFieldDef(QStringLiteral("SITEIDTYP"), ftString, 20);
-    empty.Open();
     qm::archive::TZLBArchive archive;
-    saveStatisticsTable(archive, empty, path("empty.qmz"));
+    saveStatisticsRows(archive, {}, path("empty.qmz"));
 
     clickReadingFile(path("empty.qmz"));
 
@@ -413,7 +412,7 @@ void TestDataFileWindow::mailsTheResultToTheVendor()
                      "", "", "Med vänlig hälsning", "(Skriv kliniknamn och konaktinfo här)"}));
     QCOMPARE(mail.attach, QStringList());
     qm::archive::TZLBArchive archive;
-    QCOMPARE(readStatisticsDataFile(archive, attachment), statisticsTextOf(table()));
+    QCOMPARE(readStatisticsDataFile(archive, attachment), statisticsTextOf(tableRows(table())));
 }
 
 void TestDataFileWindow::mailClientFailureShowsTheMailError()

@@ -4,9 +4,7 @@
 #include "app/OverviewReport.h"
 #include "app/StatisticsChart.h"
 #include "platform/Error.h"
-#include "statistics/QMVirtualTable.h"
-#include "statistics/StatisticsReport.h"
-#include "statistics/StatisticsTable.h"
+#include "statistics/StatisticsResult.h"
 
 #include <QApplication>
 #include <QImage>
@@ -76,37 +74,34 @@ private slots:
 
 private:
     // `days` days from 2009-01-01 for each program, peaks varying by day.
-    void fill(const QStringList& programs, int days);
+    void fill(const QStringList& programs, int days, qm::stats::TStatisticsOrigin origin = {});
 
     QTemporaryDir m_folder;
-    TQMVirtualTable m_table;
+    qm::stats::TStatisticsResult m_result;
 };
 
 void TestOverviewReport::init()
 {
     QVERIFY(m_folder.isValid());
-    qm::stats::defineStatisticsTable(m_table);
 }
 
-void TestOverviewReport::fill(const QStringList& programs, int days)
+void TestOverviewReport::fill(const QStringList& programs, int days, qm::stats::TStatisticsOrigin origin)
 {
-    qm::stats::emptyStatisticsTable(m_table);
+    QList<qm::stats::TDailyPeak> rows;
     for (int p = 0; p < programs.size(); ++p) {
         for (int day = 0; day < days; ++day)
-            qm::stats::insertStatisticsRow(m_table, {programs[p],
-                                                     QDateTime(QDate(2009, 1, 1).addDays(day), QTime(8, 0)),
-                                                     1 + (day * 7 + p) % 11});
+            rows.append({programs[p], QDateTime(QDate(2009, 1, 1).addDays(day), QTime(8, 0)),
+                         1 + (day * 7 + p) % 11});
     }
+    m_result = qm::stats::statisticsResult(rows, std::move(origin));
 }
 
 void TestOverviewReport::reportShowsTheOverview()
 {
-    fill({"ALFA", "BETA SERVER", "GRÖN/3"}, 30);
+    fill({"ALFA", "BETA SERVER", "GRÖN/3"}, 30,
+         qm::stats::TCustomerFileOrigin{QStringLiteral("/tmp/kund.qmz")});
     const QString pdf = m_folder.filePath(QStringLiteral("rapport.pdf"));
-    qm::app::writeOverviewReport(pdf, m_table,
-                                 {qm::app::customerFileSelection(QStringLiteral("/tmp/kund.qmz")),
-                                  qm::stats::TPeriod::Week,
-                                  {{"ALFA", 8}}});
+    qm::app::writeOverviewReport(pdf, m_result, {qm::stats::TPeriod::Week, {{"ALFA", 8}}});
 
     QCOMPARE(pageCount(pdf), 1);
     QVERIFY(inkOnFirstPage(pdf, m_folder.path()) > 0.01);
@@ -121,7 +116,7 @@ void TestOverviewReport::longPeriodTableFallsBackToACoarserPeriod()
     // 3 programs × 400 days: neither the days nor the weeks fit on two pages, the months do.
     fill({"ALFA", "BETA", "GAMMA"}, 400);
     const QString pdf = m_folder.filePath(QStringLiteral("lang.pdf"));
-    qm::app::writeOverviewReport(pdf, m_table, {{}, qm::stats::TPeriod::Day, {}});
+    qm::app::writeOverviewReport(pdf, m_result, {qm::stats::TPeriod::Day, {}});
 
     QVERIFY(pageCount(pdf) <= 2);
     const QString text = QString::fromUtf8(poppler(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")}));
@@ -133,19 +128,19 @@ void TestOverviewReport::chartFiles()
 {
     fill({"ALFA", "BETA"}, 10);
     const QString png = m_folder.filePath(QStringLiteral("diagram.png"));
-    qm::app::writeChartFile(png, m_table, {{"BETA", 5}}, {});
+    qm::app::writeChartFile(png, m_result.rows, {{"BETA", 5}}, {});
     const QImage picture(png);
     QVERIFY(!picture.isNull());
     QVERIFY(picture.width() > picture.height());
     // A program hidden in the legend leaves its lines out of the picture too; only its
     // legend entry keeps the colour.
     const QString withoutBeta = m_folder.filePath(QStringLiteral("utan-beta.png"));
-    qm::app::writeChartFile(withoutBeta, m_table, {{"BETA", 5}}, {"BETA"});
+    qm::app::writeChartFile(withoutBeta, m_result.rows, {{"BETA", 5}}, {"BETA"});
     const QRgb beta = TStatisticsChart::ProgramColour(1).rgb();
     QVERIFY(pixelsOf(QImage(withoutBeta), beta) * 4 < pixelsOf(picture, beta));
 
     const QString pdf = m_folder.filePath(QStringLiteral("diagram.PDF"));
-    qm::app::writeChartFile(pdf, m_table, {}, {});
+    qm::app::writeChartFile(pdf, m_result.rows, {}, {});
     QCOMPARE(pageCount(pdf), 1);
     QVERIFY(inkOnFirstPage(pdf, m_folder.path()) > 0.01);
 }
@@ -154,7 +149,7 @@ void TestOverviewReport::unwritableFileIsAnError()
 {
     fill({"ALFA"}, 2);
     const QString missingFolder = m_folder.filePath(QStringLiteral("saknas/rapport.pdf"));
-    QVERIFY_THROWS_EXCEPTION(qm::Error, qm::app::writeOverviewReport(missingFolder, m_table, {}));
+    QVERIFY_THROWS_EXCEPTION(qm::Error, qm::app::writeOverviewReport(missingFolder, m_result, {}));
 }
 
 QTEST_MAIN(TestOverviewReport)

@@ -4,7 +4,7 @@
 // Tab and Shift+Tab move the focus out of the grid.
 #include "app/ResultGrid.h"
 #include "platform/RegionalSettings.h"
-#include "statistics/StatisticsText.h"
+#include "statistics/StatisticsTable.h"
 #include "statistics/VirtualTableModel.h"
 
 #include <QApplication>
@@ -26,7 +26,7 @@ QDateTime at(int month, int day, int hour)
 
 // Inserted each in front of the one before, so the table holds them bottom up. The
 // program name is the longest a data file carries; 100 sorts after 93 as a number only.
-const QList<TStatisticsGroup> rowsBottomUp{
+const QList<TDailyPeak> rowsBottomUp{
     {"GAMMA", at(3, 29, 8), 7},
     {"ALFA", at(11, 2, 9), 93},
     {"BETA-MED-LANGT-NAMN1", at(3, 5, 10), 100},
@@ -78,7 +78,7 @@ void TestResultGrid::init()
     m_window->resize(541, 300);
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
-    fillStatisticsTable(*m_table, rowsBottomUp);
+    showStatisticsRows(*m_table, qm::stats::statisticsResult(rowsBottomUp, {}).rows);
     QCoreApplication::processEvents();
 }
 

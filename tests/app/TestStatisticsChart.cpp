@@ -1,10 +1,8 @@
-// The statistics chart over a real statistics table under the offscreen platform: one
+// The statistics chart of a refresh's rows under the offscreen platform: one
 // line for one program, a line per program for several, capacity lines, the legend's
 // hiding and showing, and what hovering a point says.
 #include "app/StatisticsChart.h"
-#include "statistics/QMVirtualTable.h"
-#include "statistics/StatisticsReport.h"
-#include "statistics/StatisticsTable.h"
+#include "statistics/StatisticsResult.h"
 
 #include <QApplication>
 #include <QChart>
@@ -59,20 +57,16 @@ private slots:
     void pointText();
 
 private:
-    // Fills the table as a refresh does, one row per program and day, in any order, and
-    // lets the chart follow.
-    void fill(const QList<qm::stats::TStatisticsGroup>& groups);
+    // Shows rows as a refresh makes them, one row per program and day, in any order.
+    void fill(const QList<qm::stats::TDailyPeak>& groups);
 
-    std::unique_ptr<TQMVirtualTable> m_table;
     std::unique_ptr<TStatisticsChart> m_chart;
     std::unique_ptr<QChart> m_ownedChart;
 };
 
 void TestStatisticsChart::init()
 {
-    m_table = std::make_unique<TQMVirtualTable>();
-    qm::stats::defineStatisticsTable(*m_table);
-    m_chart = std::make_unique<TStatisticsChart>(*m_table);
+    m_chart = std::make_unique<TStatisticsChart>();
     m_ownedChart.reset(m_chart->chart());
     // A legend shows only the entries that fit in it.
     m_ownedChart->resize(800, 500);
@@ -82,16 +76,11 @@ void TestStatisticsChart::cleanup()
 {
     m_ownedChart.reset();
     m_chart.reset();
-    m_table.reset();
 }
 
-void TestStatisticsChart::fill(const QList<qm::stats::TStatisticsGroup>& groups)
+void TestStatisticsChart::fill(const QList<qm::stats::TDailyPeak>& groups)
 {
-    qm::stats::emptyStatisticsTable(*m_table);
-    for (const auto& group : groups)
-        qm::stats::insertStatisticsRow(*m_table, group);
-    // The table tells of its changes once the event loop turns, and the chart follows.
-    QCoreApplication::processEvents();
+    m_chart->SetRows(qm::stats::statisticsResult(groups, {}).rows);
 }
 
 void TestStatisticsChart::oneProgramIsSeries1()

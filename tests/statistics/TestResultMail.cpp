@@ -28,18 +28,12 @@ private Q_SLOTS:
     {
         QFETCH(QStringList, rowPrograms);
         QFETCH(QString, named);
-        TVirtualTable table;
-        table.AddFieldDef(QStringLiteral("SITEIDTYP"), ftString, 20);
-        table.AddFieldDef(QStringLiteral("DATUM"), ftDateTime);
-        table.AddFieldDef(QStringLiteral("USERSJUSTNU"), ftInteger);
-        table.Open();
-        QList<TStatisticsGroup> insertionOrder;
+        QList<TDailyPeak> rows;
         for (const QString& program : rowPrograms)
-            insertionOrder.prepend({program, QDateTime(), 1});
-        fillStatisticsTable(table, insertionOrder);
+            rows.append({program, QDateTime(), 1});
 
-        QCOMPARE(resultMailSubject(table), QStringLiteral("Information om samtidiga användare i ") + named);
-        QCOMPARE(resultMailBody(table).value(2),
+        QCOMPARE(resultMailSubject(rows), QStringLiteral("Information om samtidiga användare i ") + named);
+        QCOMPARE(resultMailBody(rows).value(2),
                  QStringLiteral("Bifogat finns information om våra samtidiga använda licenser för ") + named);
     }
 };

@@ -4,7 +4,7 @@
 #include "platform/Folders.h"
 #include "platform/RegionalSettings.h"
 #include "statistics/StatisticsDataFile.h"
-#include "statistics/StatisticsTable.h"
+#include "statistics/StatisticsQueries.h"
 #include "support/LicenseLogDatabase.h"
 #include "support/TestFiles.h"
 
@@ -19,31 +19,22 @@ using namespace qm::stats;
 
 namespace {
 
-void defineStatisticsFields(TVirtualTable& table)
+QStringList rowsOf(const QList<TDailyPeak>& rows)
 {
-    table.AddFieldDef(QStringLiteral("SITEIDTYP"), ftString, 20);
-    table.AddFieldDef(QStringLiteral("DATUM"), ftDateTime);
-    table.AddFieldDef(QStringLiteral("USERSJUSTNU"), ftInteger);
-    table.Open();
+    QStringList texts;
+    for (const TDailyPeak& row : rows)
+        texts << QStringLiteral("%1|%2|%3")
+                     .arg(row.program, row.stamp.toString(u"yyyy-MM-dd HH:mm:ss"), QString::number(row.peak));
+    return texts;
 }
 
-QStringList rowsOf(const TVirtualTable& table)
-{
-    QStringList rows;
-    for (int row = 0; row < table.RecordCount(); ++row)
-        rows << QStringLiteral("%1|%2|%3")
-                    .arg(table.Value(row, 0).toString(),
-                         table.Value(row, 1).toDateTime().toString(u"yyyy-MM-dd HH:mm:ss"),
-                         table.Value(row, 2).toString());
-    return rows;
-}
-
-QList<TStatisticsGroup> sampleRows()
+// In table order, as a refresh lists them.
+QList<TDailyPeak> sampleRows()
 {
     using qm::platform::naiveDateTime;
-    return {{"ALFA", naiveDateTime(QDate(2024, 3, 29), QTime(8, 0)), 7},
+    return {{"BETA", naiveDateTime(QDate(2024, 3, 31)), 9},
             {"ALFA", naiveDateTime(QDate(2024, 3, 31), QTime(2, 30)), 4},
-            {"BETA", naiveDateTime(QDate(2024, 3, 31)), 9}};
+            {"ALFA", naiveDateTime(QDate(2024, 3, 29), QTime(8, 0)), 7}};
 }
 
 // Fails every change of an archive, as a full disk or a vanished temporary folder would.
@@ -64,22 +55,19 @@ private Q_SLOTS:
     {
         m_folder = std::make_unique<QTemporaryDir>();
         QVERIFY(m_folder->isValid());
-        m_table = std::make_unique<TVirtualTable>();
-        defineStatisticsFields(*m_table);
-        fillStatisticsTable(*m_table, sampleRows());
     }
 
     void holdsOneEntryWithTheStatisticsText()
     {
         TZLBArchive archive;
-        saveStatisticsTable(archive, *m_table, path("out.qmz"));
+        saveStatisticsRows(archive, sampleRows(), path("out.qmz"));
         QVERIFY(archive.OpenArchive(path("out.qmz")));
         QCOMPARE(archive.FileCount(), 1);
         QCOMPARE(archive.EntryName(0), QStringLiteral("qmconcurrentUsers.txt"));
         QBuffer content;
         content.open(QIODevice::ReadWrite);
         archive.ExtractStreamByIndex(content, 0);
-        QCOMPARE(content.data(), statisticsTextOf(*m_table));
+        QCOMPARE(content.data(), statisticsTextOf(sampleRows()));
         QVERIFY(content.data().startsWith("BETA\xA4"
                                           "2024-03-31\xA4"
                                           "9\xA4\r\n"));
@@ -97,29 +85,23 @@ private Q_SLOTS:
                     {"BETA", "2024-04-01 23:59:59", 9},
                     {"ÖSTER", "2024-04-01 10:00:00", 1}});
         const TStatisticsSelection everything{{}, QDate(2024, 1, 1), QDate(2024, 12, 31), 1};
-        refreshStatisticsTable(log.database(), everything, *m_table);
-        const QStringList refreshed = rowsOf(*m_table);
+        const QList<TDailyPeak> refreshed =
+            statisticsResult(readDailyPeaks(log.database(), everything), {}).rows;
         QCOMPARE(refreshed.size(), 5);
 
         TZLBArchive archive;
-        saveStatisticsTable(archive, *m_table, path("refresh.qmz"));
-        TVirtualTable readBack;
-        defineStatisticsFields(readBack);
-        loadStatisticsTable(archive, path("refresh.qmz"), readBack);
-        QStringList reversed = refreshed;
+        saveStatisticsRows(archive, refreshed, path("refresh.qmz"));
+        QStringList reversed = rowsOf(refreshed);
         std::reverse(reversed.begin(), reversed.end());
-        QCOMPARE(rowsOf(readBack), reversed);
+        QCOMPARE(rowsOf(loadCustomerFile(archive, path("refresh.qmz")).rows), reversed);
     }
 
-    void anEmptyTableGivesAnEmptyEntry()
+    void noRowsGiveAnEmptyEntry()
     {
         TZLBArchive archive;
-        TVirtualTable empty;
-        defineStatisticsFields(empty);
-        saveStatisticsTable(archive, empty, path("empty.qmz"));
+        saveStatisticsRows(archive, {}, path("empty.qmz"));
         QCOMPARE(readStatisticsDataFile(archive, path("empty.qmz")), QByteArray());
-        loadStatisticsTable(archive, path("empty.qmz"), *m_table);
-        QCOMPARE(m_table->RecordCount(), 0);
+        QVERIFY(loadCustomerFile(archive, path("empty.qmz")).rows.isEmpty());
     }
 
     void readsTheFirstEntryWhateverItsName()
@@ -138,30 +120,30 @@ private Q_SLOTS:
         archive.AddStream(QStringLiteral("data.txt"), first);
         archive.AddStream(QStringLiteral("qmconcurrentUsers.txt"), second);
         archive.CloseArchive();
-        loadStatisticsTable(archive, path("two.qmz"), *m_table);
-        QCOMPARE(rowsOf(*m_table), QStringList{"X|2009-03-26 00:00:00|5"});
+        QCOMPARE(rowsOf(loadCustomerFile(archive, path("two.qmz")).rows),
+                 QStringList{"X|2009-03-26 00:00:00|5"});
     }
 
     void replacesAnOldFileAndKeepsItWhenWritingFails()
     {
         writeFile(path("old.qmz"), "old content");
         TZLBArchive archive;
-        saveStatisticsTable(archive, *m_table, path("old.qmz"));
-        QCOMPARE(readStatisticsDataFile(archive, path("old.qmz")), statisticsTextOf(*m_table));
+        saveStatisticsRows(archive, sampleRows(), path("old.qmz"));
+        QCOMPARE(readStatisticsDataFile(archive, path("old.qmz")), statisticsTextOf(sampleRows()));
 
         writeFile(path("kept.qmz"), "old content");
         FailingArchive failing;
-        QVERIFY_THROWS_EXCEPTION(qm::Error, saveStatisticsTable(failing, *m_table, path("kept.qmz")));
+        QVERIFY_THROWS_EXCEPTION(qm::Error, saveStatisticsRows(failing, sampleRows(), path("kept.qmz")));
         QCOMPARE(readFile(path("kept.qmz")), QByteArray("old content"));
         QVERIFY_THROWS_EXCEPTION(qm::Error,
-                                 saveStatisticsTable(archive, *m_table, path("no/such/folder/x.qmz")));
+                                 saveStatisticsRows(archive, sampleRows(), path("no/such/folder/x.qmz")));
         QCOMPARE(QDir(m_folder->path()).entryList(QDir::Files | QDir::Hidden),
                  (QStringList{"kept.qmz", "old.qmz"}));
         const QStringList leftovers{QStringLiteral("qmz*"), QStringLiteral("VAZ*")};
         QCOMPARE(QDir(qm::platform::privateTempFolder()).entryList(leftovers, QDir::Files), QStringList());
     }
 
-    void damagedFilesRaiseAndLeaveTheTable_data()
+    void damagedFilesRaise_data()
     {
         QTest::addColumn<QByteArray>("bytes");
         QTest::newRow("empty file") << QByteArray();
@@ -171,40 +153,36 @@ private Q_SLOTS:
         QTest::newRow("zeros") << QByteArray(4096, '\0');
     }
 
-    void damagedFilesRaiseAndLeaveTheTable()
+    void damagedFilesRaise()
     {
         QFETCH(QByteArray, bytes);
         writeFile(path("bad.qmz"), bytes);
-        const QStringList before = rowsOf(*m_table);
         TZLBArchive archive;
-        QVERIFY_THROWS_EXCEPTION(qm::Error, loadStatisticsTable(archive, path("bad.qmz"), *m_table));
-        QCOMPARE(rowsOf(*m_table), before);
+        QVERIFY_THROWS_EXCEPTION(qm::Error, loadCustomerFile(archive, path("bad.qmz")));
     }
 
     void everyTruncationRaisesAndEveryFlippedByteIsSurvived()
     {
         TZLBArchive archive;
-        saveStatisticsTable(archive, *m_table, path("whole.qmz"));
+        saveStatisticsRows(archive, sampleRows(), path("whole.qmz"));
         const QByteArray whole = readFile(path("whole.qmz"));
-        const QStringList before = rowsOf(*m_table);
         for (qsizetype size = 0; size < whole.size(); ++size) {
             writeFile(path("cut.qmz"), whole.left(size));
-            QVERIFY_THROWS_EXCEPTION(qm::Error, loadStatisticsTable(archive, path("cut.qmz"), *m_table));
-            QCOMPARE(rowsOf(*m_table), before);
+            QVERIFY_THROWS_EXCEPTION(qm::Error, loadCustomerFile(archive, path("cut.qmz")));
         }
         for (qsizetype at = 0; at < whole.size(); ++at) {
             QByteArray flipped = whole;
             flipped[at] = char(flipped[at] ^ 0x5A);
             writeFile(path("flipped.qmz"), flipped);
             try {
-                loadStatisticsTable(archive, path("flipped.qmz"), *m_table);
+                loadCustomerFile(archive, path("flipped.qmz"));
             } catch (const qm::Error&) {
             }
         }
     }
 
     // Input beyond the reader's limits is refused with the reason before any row is made
-    // of it, and the table keeps its rows. Each text starts with a real row, as a file
+    // of it. Each text starts with a real row, as a file
     // that a bad edit or an attacker blew up would.
     void textsBeyondTheLimitsAreRefused_data()
     {
@@ -231,14 +209,12 @@ private Q_SLOTS:
         QFETCH(QString, reason);
         TZLBArchive archive;
         writeStatisticsDataFile(archive, path("large.qmz"), text);
-        const QStringList before = rowsOf(*m_table);
         try {
-            loadStatisticsTable(archive, path("large.qmz"), *m_table);
+            loadCustomerFile(archive, path("large.qmz"));
             QFAIL("the text was read");
         } catch (const qm::Error& error) {
             QVERIFY2(error.message().contains(reason), qPrintable(error.message()));
         }
-        QCOMPARE(rowsOf(*m_table), before);
     }
 
     // The limits themselves are still read: the longest line and the most lines.
@@ -250,22 +226,19 @@ private Q_SLOTS:
         const QByteArray most(maximumStatisticsLineCount, '\n');
         TZLBArchive archive;
         writeStatisticsDataFile(archive, path("most.qmz"), most);
-        loadStatisticsTable(archive, path("most.qmz"), *m_table);
-        QCOMPARE(m_table->RecordCount(), maximumStatisticsLineCount);
+        QCOMPARE(loadCustomerFile(archive, path("most.qmz")).rows.size(), maximumStatisticsLineCount);
     }
 
     void aMissingFileRaises()
     {
         TZLBArchive archive;
-        QVERIFY_THROWS_EXCEPTION(qm::Error, loadStatisticsTable(archive, path("none.qmz"), *m_table));
-        QCOMPARE(m_table->RecordCount(), 3);
+        QVERIFY_THROWS_EXCEPTION(qm::Error, loadCustomerFile(archive, path("none.qmz")));
     }
 
 private:
     QString path(const char* name) const { return m_folder->filePath(QLatin1String(name)); }
 
     std::unique_ptr<QTemporaryDir> m_folder;
-    std::unique_ptr<TVirtualTable> m_table;
 };
 
 QTEST_GUILESS_MAIN(TestStatisticsDataFile)

@@ -1,12 +1,9 @@
 // The licence overview's definitions: the period of a day (ISO weeks across year ends,
 // quarters), each program's peak per period, the nearest-rank percentiles and capacity
-// figures, the code-point order of programs, the rows read from the table, and the CSV
-// bytes.
+// figures, the code-point order of programs, and the CSV bytes.
 #include "platform/Error.h"
 #include "statistics/OverviewCsv.h"
 #include "statistics/StatisticsOverview.h"
-#include "statistics/StatisticsReport.h"
-#include "statistics/StatisticsTable.h"
 #include "support/TestFiles.h"
 
 #include <QTemporaryDir>
@@ -17,7 +14,7 @@ using namespace qm::stats;
 
 namespace {
 
-TStatisticsRow row(const QString& program, const char* day, int users)
+TDailyPeak row(const QString& program, const char* day, int users)
 {
     return {program,
             QDateTime(QDate::fromString(QLatin1String(day), Qt::ISODate), QTime(8, 15), QTimeZone::utc()),
@@ -25,9 +22,9 @@ TStatisticsRow row(const QString& program, const char* day, int users)
 }
 
 // One program with the given daily peaks on consecutive days from 2009-03-01.
-QList<TStatisticsRow> consecutiveDays(const QList<int>& peaks)
+QList<TDailyPeak> consecutiveDays(const QList<int>& peaks)
 {
-    QList<TStatisticsRow> rows;
+    QList<TDailyPeak> rows;
     const QDate first(2009, 3, 1);
     for (qsizetype day = 0; day < peaks.size(); ++day)
         rows.append(
@@ -51,7 +48,7 @@ QString bodyLines(const TCsvTable& table)
 
 // Two programs around the turn of 2008 into 2009 (ISO week 2009-W01 runs from Monday
 // 29 December to Sunday 4 January), a later day of 2009, and a second row on one day.
-const QList<TStatisticsRow> yearEndRows{
+const QList<TDailyPeak> yearEndRows{
     row(QStringLiteral("BETA"), "2009-01-04", 2), row(QStringLiteral("ALFA"), "2008-12-28", 9),
     row(QStringLiteral("ALFA"), "2008-12-29", 3), row(QStringLiteral("ALFA"), "2009-01-04", 5),
     row(QStringLiteral("ALFA"), "2009-04-01", 4), row(QStringLiteral("BETA"), "2008-12-31", 6),
@@ -136,12 +133,12 @@ private slots:
     {
         const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80");
         const QString fullwidthA = QString::fromUtf8("\xEF\xBC\xA1");
-        const QList<TStatisticsRow> rows{row(emoji, "2009-01-01", 1),
-                                         row(QStringLiteral("b"), "2009-01-01", 1),
-                                         row(fullwidthA, "2009-01-01", 1),
-                                         row(QStringLiteral("Ä"), "2009-01-01", 1),
-                                         row(QStringLiteral("B"), "2009-01-01", 1),
-                                         row(QStringLiteral("BA"), "2009-01-01", 1)};
+        const QList<TDailyPeak> rows{row(emoji, "2009-01-01", 1),
+                                     row(QStringLiteral("b"), "2009-01-01", 1),
+                                     row(fullwidthA, "2009-01-01", 1),
+                                     row(QStringLiteral("Ä"), "2009-01-01", 1),
+                                     row(QStringLiteral("B"), "2009-01-01", 1),
+                                     row(QStringLiteral("BA"), "2009-01-01", 1)};
         const QStringList expected{QStringLiteral("B"), QStringLiteral("BA"), QStringLiteral("b"),
                                    QStringLiteral("Ä"), fullwidthA,           emoji};
         QCOMPARE(overviewPrograms(rows), expected);
@@ -184,40 +181,18 @@ private slots:
     // Two rows of one program on one calendar day are one day with the higher peak.
     void rowsOnOneDayAreOneDailyPeak()
     {
-        const QList<TStatisticsRow> rows{row(QStringLiteral("P"), "2009-03-26", 3),
-                                         row(QStringLiteral("P"), "2009-03-26", 8)};
+        const QList<TDailyPeak> rows{row(QStringLiteral("P"), "2009-03-26", 3),
+                                     row(QStringLiteral("P"), "2009-03-26", 8)};
         QCOMPARE(bodyLines(sizingCsv(programSizing(rows, {}))), QStringLiteral("P;1;8;8;8;8;;;\n"));
         QCOMPARE(bodyLines(periodPeaksCsv(periodPeaks(rows, TPeriod::Day))),
                  QStringLiteral("P;2009-03-26;8;1\n"));
-    }
-
-    void rowsComeFromTheTableInTableOrder()
-    {
-        TQMVirtualTable table;
-        defineStatisticsTable(table);
-        insertStatisticsRow(
-            table, {QStringLiteral("ALFA"), QDateTime(QDate(2009, 3, 26), QTime(0, 0), QTimeZone::utc()), 4});
-        insertStatisticsRow(table, {QStringLiteral("BETA"),
-                                    QDateTime(QDate(2009, 3, 27), QTime(9, 5, 7), QTimeZone::utc()), 6});
-        table.Insert(); // a row with every field empty
-        table.Post();
-        QCOMPARE(bodyLines(dailyRowsCsv(statisticsRows(table))),
-                 QStringLiteral(
-                     ";1899-12-30 00:00:00;0\nBETA;2009-03-27 09:05:07;6\nALFA;2009-03-26 00:00:00;4\n"));
-        TVirtualTable withoutUsers;
-        withoutUsers.AddFieldDef(QStringLiteral("SITEIDTYP"), ftString);
-        withoutUsers.AddFieldDef(QStringLiteral("DATUM"), ftDateTime);
-        withoutUsers.Open();
-        withoutUsers.Insert();
-        withoutUsers.Post();
-        QVERIFY(statisticsRows(withoutUsers).isEmpty());
     }
 
     // The file's exact bytes: byte-order mark, header, CRLF, empty capacity fields and
     // quoting of fields that hold the separator, quotes or line breaks.
     void csvFileBytes()
     {
-        const QList<TStatisticsRow> rows{
+        const QList<TDailyPeak> rows{
             row(QStringLiteral("A;B"), "2009-01-01", 2), row(QStringLiteral("say \"hi\""), "2009-01-01", 3),
             row(QStringLiteral("two\nlines"), "2009-01-01", 4), row(QStringLiteral("Åsa"), "2009-01-01", 5)};
         QTemporaryDir dir;

@@ -114,6 +114,9 @@ private:
     QList<std::pair<QString, TRefreshPlan>> plans(const QSqlDatabase& tool) const;
     // The table's rows after a refresh by each plan; fails unless all are `expected`.
     void verifyEveryPlan(const TStatisticsSelection& selection, const QStringList& expected);
+    // Shows the rows of a refresh in the table, as the window does: only a whole result.
+    void refreshTable(const QSqlDatabase& tool, const TStatisticsSelection& selection,
+                      const TRefreshPlan& plan);
 
     LicenseLogDatabase* m_log = nullptr;
     TQMVirtualTable* m_table = nullptr;
@@ -161,12 +164,19 @@ QList<std::pair<QString, TRefreshPlan>> TestStatisticsRefresh::plans(const QSqlD
     return plans;
 }
 
+void TestStatisticsRefresh::refreshTable(const QSqlDatabase& tool, const TStatisticsSelection& selection,
+                                         const TRefreshPlan& plan)
+{
+    qm::stats::showStatisticsRows(
+        *m_table, qm::stats::statisticsResult(qm::stats::readDailyPeaks(tool, selection, plan), {}).rows);
+}
+
 void TestStatisticsRefresh::verifyEveryPlan(const TStatisticsSelection& selection,
                                             const QStringList& expected)
 {
     const QSqlDatabase tool = toolConnection();
     for (const auto& [name, plan] : plans(tool)) {
-        qm::stats::refreshStatisticsTable(tool, selection, *m_table, plan);
+        refreshTable(tool, selection, plan);
         const QStringList rows = statisticsRows(*m_table);
         QVERIFY2(rows == expected, qPrintable(name + QStringLiteral(": ") + rows.join(u',')));
     }
@@ -263,8 +273,7 @@ void TestStatisticsRefresh::groupingNotUnderstoodFallsBack()
     const StatementForm ownForm = qm::platform::statementForm(tool);
     const SqlDialect foreign = m_log->isPostgres() ? SqlDialect::Sqlite : SqlDialect::PostgreSql;
 
-    qm::stats::refreshStatisticsTable(tool, all, *m_table,
-                                      {{foreign, ownForm.dateTimes}, TGrouping::Database});
+    refreshTable(tool, all, {{foreign, ownForm.dateTimes}, TGrouping::Database});
 
     QCOMPARE(statisticsRows(*m_table), m_log->expectedRows(all));
 }
@@ -284,7 +293,7 @@ void TestStatisticsRefresh::emptyLicenseLog()
     m_log->recreateTable();
     const QSqlDatabase tool = toolConnection();
     const TSampleRange range = qm::stats::readDateRange(tool);
-    qm::stats::refreshStatisticsTable(tool, selection({}, "1899-12-30", "1899-12-30", 1), *m_table);
+    refreshTable(tool, selection({}, "1899-12-30", "1899-12-30", 1), qm::stats::refreshPlan(tool));
 
     QVERIFY(qm::stats::readPrograms(tool).isEmpty());
     QCOMPARE(range.firstSample.date(), QDate(1899, 12, 30));
@@ -297,12 +306,12 @@ void TestStatisticsRefresh::failedRefreshKeepsTheRows()
 {
     const TStatisticsSelection all = selection({}, "2024-03-29", "2024-04-02", 1);
     const QSqlDatabase tool = toolConnection();
-    qm::stats::refreshStatisticsTable(tool, all, *m_table);
+    refreshTable(tool, all, qm::stats::refreshPlan(tool));
     const QStringList before = statisticsRows(*m_table);
     m_log->dropTable();
 
     for (const auto& [name, plan] : plans(tool)) {
-        QVERIFY_THROWS_EXCEPTION(qm::Error, qm::stats::refreshStatisticsTable(tool, all, *m_table, plan));
+        QVERIFY_THROWS_EXCEPTION(qm::Error, refreshTable(tool, all, plan));
         QCOMPARE(statisticsRows(*m_table), before);
     }
 }

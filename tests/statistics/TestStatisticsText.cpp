@@ -20,25 +20,10 @@ QDateTime at(int y, int m, int d, int h = 0, int min = 0, int s = 0)
 
 const QDateTime dayZero = at(1899, 12, 30);
 
-void defineStatisticsFields(TVirtualTable& table)
-{
-    table.AddFieldDef(QStringLiteral("SITEIDTYP"), ftString, 20);
-    table.AddFieldDef(QStringLiteral("DATUM"), ftDateTime);
-    table.AddFieldDef(QStringLiteral("USERSJUSTNU"), ftInteger);
-    table.Open();
-}
-
-// A table holding `rows` in this order.
-void fillInOrder(TVirtualTable& table, QList<TStatisticsGroup> rows)
-{
-    std::reverse(rows.begin(), rows.end());
-    fillStatisticsTable(table, rows);
-}
-
-QString dump(const QList<TStatisticsGroup>& rows)
+QString dump(const QList<TDailyPeak>& rows)
 {
     QStringList lines;
-    for (const TStatisticsGroup& row : rows)
+    for (const TDailyPeak& row : rows)
         lines << QStringLiteral("%1|%2|%3")
                      .arg(row.program, row.stamp.toString(u"yyyy-MM-dd HH:mm:ss"), QString::number(row.peak));
     return lines.join(u'\n');
@@ -54,10 +39,10 @@ private Q_SLOTS:
     void writesTheWindowsBytesOfTheLocale_data()
     {
         QTest::addColumn<QString>("locale");
-        QTest::addColumn<TStatisticsGroup>("row");
+        QTest::addColumn<TDailyPeak>("row");
         QTest::addColumn<QByteArray>("line");
-        const TStatisticsGroup sample{QStringLiteral("P"), at(2009, 3, 26, 10, 23, 45), 7};
-        const TStatisticsGroup midnight{QStringLiteral("P"), at(2009, 3, 26), 7};
+        const TDailyPeak sample{QStringLiteral("P"), at(2009, 3, 26, 10, 23, 45), 7};
+        const TDailyPeak midnight{QStringLiteral("P"), at(2009, 3, 26), 7};
         QTest::newRow("Swedish") << "sv_SE" << sample
                                  << QByteArray("P\xA4"
                                                "2009-03-26 10:23:45\xA4"
@@ -71,7 +56,7 @@ private Q_SLOTS:
                                               "26.03.2009 10:23:45\xA4"
                                               "7\xA4\r\n");
         QTest::newRow("English afternoon")
-            << "en_US" << TStatisticsGroup{QStringLiteral("P"), at(2009, 3, 26, 22, 5), 7}
+            << "en_US" << TDailyPeak{QStringLiteral("P"), at(2009, 3, 26, 22, 5), 7}
             << QByteArray("P\xA4"
                           "3/26/2009 10:05:00 PM\xA4"
                           "7\xA4\r\n");
@@ -84,16 +69,16 @@ private Q_SLOTS:
                                                                     "26.03.2009\xA4"
                                                                     "7\xA4\r\n");
         QTest::newRow("one second past midnight")
-            << "sv_SE" << TStatisticsGroup{QStringLiteral("P"), at(2009, 3, 26, 0, 0, 1), 7}
+            << "sv_SE" << TDailyPeak{QStringLiteral("P"), at(2009, 3, 26, 0, 0, 1), 7}
             << QByteArray("P\xA4"
                           "2009-03-26 00:00:01\xA4"
                           "7\xA4\r\n");
         QTest::newRow("code page letters and negative count")
-            << "sv_SE" << TStatisticsGroup{QStringLiteral("Åsa-Öl€"), at(2009, 3, 26), -3}
+            << "sv_SE" << TDailyPeak{QStringLiteral("Åsa-Öl€"), at(2009, 3, 26), -3}
             << QByteArray("\xC5sa-\xD6l\x80\xA4"
                           "2009-03-26\xA4-3\xA4\r\n");
         QTest::newRow("letter outside the code page")
-            << "sv_SE" << TStatisticsGroup{QStringLiteral("Ł"), at(2009, 3, 26), 1}
+            << "sv_SE" << TDailyPeak{QStringLiteral("Ł"), at(2009, 3, 26), 1}
             << QByteArray("?\xA4"
                           "2009-03-26\xA4"
                           "1\xA4\r\n");
@@ -102,23 +87,18 @@ private Q_SLOTS:
     void writesTheWindowsBytesOfTheLocale()
     {
         QFETCH(QString, locale);
-        QFETCH(TStatisticsGroup, row);
+        QFETCH(TDailyPeak, row);
         QFETCH(QByteArray, line);
         if (QLocale::system().name() != locale)
             QSKIP("written in another locale's run");
-        TVirtualTable table;
-        defineStatisticsFields(table);
-        fillInOrder(table, {row});
-        QCOMPARE(statisticsTextOf(table), line);
+        QCOMPARE(statisticsTextOf({row}), line);
     }
 
-    void writesRowsInTableOrderAndNothingForAnEmptyTable()
+    void writesRowsInTheirOrderAndNothingForNoRows()
     {
-        TVirtualTable table;
-        defineStatisticsFields(table);
-        QCOMPARE(statisticsTextOf(table), QByteArray());
-        fillInOrder(table, {{"B", at(2009, 3, 27), 2}, {"A", at(2009, 3, 26), 1}});
-        const QList<QByteArray> lines = statisticsTextOf(table).split('\n');
+        QCOMPARE(statisticsTextOf({}), QByteArray());
+        const QList<QByteArray> lines =
+            statisticsTextOf({{"B", at(2009, 3, 27), 2}, {"A", at(2009, 3, 26), 1}}).split('\n');
         QCOMPARE(lines.size(), 3);
         QVERIFY(lines[0].startsWith("B\xA4") && lines[0].endsWith("\xA4"
                                                                   "2\xA4\r"));
@@ -129,67 +109,60 @@ private Q_SLOTS:
 
     void readsBackWhatItWrote()
     {
-        const QList<TStatisticsGroup> rows{{"Öga", at(2009, 3, 26, 10, 23, 45), 7},
-                                           {"P", at(2009, 3, 27), 1},
-                                           {"Q", at(1999, 12, 31, 23, 59, 59), 1000},
-                                           {"R", at(2024, 3, 31, 2, 30), 0}};
-        TVirtualTable table;
-        defineStatisticsFields(table);
-        fillInOrder(table, rows);
-        QCOMPARE(dump(parseStatisticsText(statisticsTextOf(table))), dump(rows));
+        const QList<TDailyPeak> rows{{"Öga", at(2009, 3, 26, 10, 23, 45), 7},
+                                     {"P", at(2009, 3, 27), 1},
+                                     {"Q", at(1999, 12, 31, 23, 59, 59), 1000},
+                                     {"R", at(2024, 3, 31, 2, 30), 0}};
+        QCOMPARE(dump(parseStatisticsText(statisticsTextOf(rows))), dump(rows));
     }
 
     void readsEachLineWithDefaultsForWhatDoesNotConvert_data()
     {
         QTest::addColumn<QString>("line");
-        QTest::addColumn<TStatisticsGroup>("row");
+        QTest::addColumn<TDailyPeak>("row");
         const QDateTime moment = at(2009, 3, 26, 10, 23, 45);
-        QTest::newRow("as written") << "P¤2009-03-26 10:23:45¤7¤" << TStatisticsGroup{"P", moment, 7};
+        QTest::newRow("as written") << "P¤2009-03-26 10:23:45¤7¤" << TDailyPeak{"P", moment, 7};
         QTest::newRow("blanks and tabs around fields")
-            << "  P \t¤ 2009-03-26 10:23:45 ¤ 7 ¤" << TStatisticsGroup{"P", moment, 7};
+            << "  P \t¤ 2009-03-26 10:23:45 ¤ 7 ¤" << TDailyPeak{"P", moment, 7};
         QTest::newRow("blanks inside a program identifier stay")
-            << "Min app¤2009-03-26¤1¤" << TStatisticsGroup{"Min app", at(2009, 3, 26), 1};
-        QTest::newRow("no final separator") << "P¤2009-03-26 10:23:45¤7" << TStatisticsGroup{"P", moment, 7};
+            << "Min app¤2009-03-26¤1¤" << TDailyPeak{"Min app", at(2009, 3, 26), 1};
+        QTest::newRow("no final separator") << "P¤2009-03-26 10:23:45¤7" << TDailyPeak{"P", moment, 7};
         QTest::newRow("extra fields are ignored")
-            << "P¤2009-03-26¤7¤x¤9¤" << TStatisticsGroup{"P", at(2009, 3, 26), 7};
-        QTest::newRow("two fields: 0 users") << "P¤2009-03-26¤" << TStatisticsGroup{"P", at(2009, 3, 26), 0};
-        QTest::newRow("one field") << "P" << TStatisticsGroup{"P", dayZero, 0};
-        QTest::newRow("empty line") << "" << TStatisticsGroup{"", dayZero, 0};
-        QTest::newRow("only separators") << "¤¤¤" << TStatisticsGroup{"", dayZero, 0};
-        QTest::newRow("hexadecimal with $")
-            << "P¤2009-03-26¤$1F¤" << TStatisticsGroup{"P", at(2009, 3, 26), 31};
-        QTest::newRow("hexadecimal with 0x")
-            << "P¤2009-03-26¤0x1f¤" << TStatisticsGroup{"P", at(2009, 3, 26), 31};
+            << "P¤2009-03-26¤7¤x¤9¤" << TDailyPeak{"P", at(2009, 3, 26), 7};
+        QTest::newRow("two fields: 0 users") << "P¤2009-03-26¤" << TDailyPeak{"P", at(2009, 3, 26), 0};
+        QTest::newRow("one field") << "P" << TDailyPeak{"P", dayZero, 0};
+        QTest::newRow("empty line") << "" << TDailyPeak{"", dayZero, 0};
+        QTest::newRow("only separators") << "¤¤¤" << TDailyPeak{"", dayZero, 0};
+        QTest::newRow("hexadecimal with $") << "P¤2009-03-26¤$1F¤" << TDailyPeak{"P", at(2009, 3, 26), 31};
+        QTest::newRow("hexadecimal with 0x") << "P¤2009-03-26¤0x1f¤" << TDailyPeak{"P", at(2009, 3, 26), 31};
         QTest::newRow("negative hexadecimal")
-            << "P¤2009-03-26¤-$10¤" << TStatisticsGroup{"P", at(2009, 3, 26), -16};
-        QTest::newRow("plus sign") << "P¤2009-03-26¤+5¤" << TStatisticsGroup{"P", at(2009, 3, 26), 5};
+            << "P¤2009-03-26¤-$10¤" << TDailyPeak{"P", at(2009, 3, 26), -16};
+        QTest::newRow("plus sign") << "P¤2009-03-26¤+5¤" << TDailyPeak{"P", at(2009, 3, 26), 5};
         QTest::newRow("smallest int")
-            << "P¤2009-03-26¤-2147483648¤" << TStatisticsGroup{"P", at(2009, 3, 26), INT_MIN};
-        QTest::newRow("int overflow")
-            << "P¤2009-03-26¤2147483648¤" << TStatisticsGroup{"P", at(2009, 3, 26), 0};
-        QTest::newRow("trailing letters")
-            << "P¤2009-03-26¤12abc¤" << TStatisticsGroup{"P", at(2009, 3, 26), 0};
-        QTest::newRow("decimal fraction") << "P¤2009-03-26¤1.5¤" << TStatisticsGroup{"P", at(2009, 3, 26), 0};
-        QTest::newRow("sign alone") << "P¤2009-03-26¤-¤" << TStatisticsGroup{"P", at(2009, 3, 26), 0};
+            << "P¤2009-03-26¤-2147483648¤" << TDailyPeak{"P", at(2009, 3, 26), INT_MIN};
+        QTest::newRow("int overflow") << "P¤2009-03-26¤2147483648¤" << TDailyPeak{"P", at(2009, 3, 26), 0};
+        QTest::newRow("trailing letters") << "P¤2009-03-26¤12abc¤" << TDailyPeak{"P", at(2009, 3, 26), 0};
+        QTest::newRow("decimal fraction") << "P¤2009-03-26¤1.5¤" << TDailyPeak{"P", at(2009, 3, 26), 0};
+        QTest::newRow("sign alone") << "P¤2009-03-26¤-¤" << TDailyPeak{"P", at(2009, 3, 26), 0};
         QTest::newRow("hours and minutes only")
-            << "P¤2009-03-26 10:23¤1¤" << TStatisticsGroup{"P", at(2009, 3, 26, 10, 23), 1};
+            << "P¤2009-03-26 10:23¤1¤" << TDailyPeak{"P", at(2009, 3, 26, 10, 23), 1};
         QTest::newRow("numbers without leading zeros")
-            << "P¤2009-3-6 7:05:09¤1¤" << TStatisticsGroup{"P", at(2009, 3, 6, 7, 5, 9), 1};
-        QTest::newRow("two-digit year") << "P¤09-03-26¤1¤" << TStatisticsGroup{"P", at(2009, 3, 26), 1};
-        QTest::newRow("German date") << "P¤26.03.2009 10:23:45¤7¤" << TStatisticsGroup{"P", moment, 7};
-        QTest::newRow("English date") << "P¤3/26/2009 10:23:45 AM¤7¤" << TStatisticsGroup{"P", moment, 7};
-        QTest::newRow("no such day") << "P¤2009-02-30¤7¤" << TStatisticsGroup{"P", dayZero, 7};
-        QTest::newRow("no such hour") << "P¤2009-03-26 24:00:00¤7¤" << TStatisticsGroup{"P", dayZero, 7};
+            << "P¤2009-3-6 7:05:09¤1¤" << TDailyPeak{"P", at(2009, 3, 6, 7, 5, 9), 1};
+        QTest::newRow("two-digit year") << "P¤09-03-26¤1¤" << TDailyPeak{"P", at(2009, 3, 26), 1};
+        QTest::newRow("German date") << "P¤26.03.2009 10:23:45¤7¤" << TDailyPeak{"P", moment, 7};
+        QTest::newRow("English date") << "P¤3/26/2009 10:23:45 AM¤7¤" << TDailyPeak{"P", moment, 7};
+        QTest::newRow("no such day") << "P¤2009-02-30¤7¤" << TDailyPeak{"P", dayZero, 7};
+        QTest::newRow("no such hour") << "P¤2009-03-26 24:00:00¤7¤" << TDailyPeak{"P", dayZero, 7};
         QTest::newRow("words after the time")
-            << "P¤2009-03-26 10:23:45 CET¤7¤" << TStatisticsGroup{"P", dayZero, 7};
-        QTest::newRow("date with T") << "P¤2009-03-26T10:23:45¤7¤" << TStatisticsGroup{"P", dayZero, 7};
-        QTest::newRow("huge numbers") << "P¤99999999999-1-1¤7¤" << TStatisticsGroup{"P", dayZero, 7};
+            << "P¤2009-03-26 10:23:45 CET¤7¤" << TDailyPeak{"P", dayZero, 7};
+        QTest::newRow("date with T") << "P¤2009-03-26T10:23:45¤7¤" << TDailyPeak{"P", dayZero, 7};
+        QTest::newRow("huge numbers") << "P¤99999999999-1-1¤7¤" << TDailyPeak{"P", dayZero, 7};
     }
 
     void readsEachLineWithDefaultsForWhatDoesNotConvert()
     {
         QFETCH(QString, line);
-        QFETCH(TStatisticsGroup, row);
+        QFETCH(TDailyPeak, row);
         const auto format = TStatisticsTextFormat::forLocale(QLocale(QStringLiteral("sv_SE")));
         const QByteArray text = qm::platform::toAnsi(line + QStringLiteral("\r\n"), format.codePage);
         QCOMPARE(dump(parseStatisticsText(text, format)), dump({row}));
@@ -274,8 +247,7 @@ private Q_SLOTS:
         for (const QString& date : dates)
             text += QStringLiteral("P¤") + date + QStringLiteral("¤1¤\r\n");
         QStringList read;
-        for (const TStatisticsGroup& row :
-             parseStatisticsText(qm::platform::toAnsi(text, format.codePage), format))
+        for (const TDailyPeak& row : parseStatisticsText(qm::platform::toAnsi(text, format.codePage), format))
             read << row.stamp.toString(u"yyyy-MM-dd HH:mm:ss");
         QCOMPARE(read, datums);
     }
@@ -320,29 +292,30 @@ private Q_SLOTS:
         QFETCH(QByteArray, bytes);
         QFETCH(QStringList, programs);
         QStringList seen;
-        for (const TStatisticsGroup& row : parseStatisticsText(bytes))
+        for (const TDailyPeak& row : parseStatisticsText(bytes))
             seen << row.program;
         QCOMPARE(seen, programs);
     }
 
     void aMillionBlankLinesGiveAMillionDefaultRows()
     {
-        const QList<TStatisticsGroup> rows = parseStatisticsText(QByteArray("\r\n").repeated(1000000));
+        const QList<TDailyPeak> rows = parseStatisticsText(QByteArray("\r\n").repeated(1000000));
         QCOMPARE(rows.size(), 1000000);
         QCOMPARE(dump({rows.first(), rows.last()}), dump({{"", dayZero, 0}, {"", dayZero, 0}}));
     }
 
-    void fillingTheTableReversesTheFileOrder()
+    // The table has always listed a file's rows in reverse, and kept identifiers to its
+    // field's 20 characters.
+    void aResultListsTheFileOrderReversedAsTheTableKeepsThem()
     {
-        TVirtualTable table;
-        defineStatisticsFields(table);
-        fillStatisticsTable(
-            table, {{"A", at(2009, 3, 26), 1}, {"B", at(2009, 3, 27), 2}, {"C", at(2009, 3, 28), 3}});
-        QCOMPARE(table.RecordCount(), 3);
-        QCOMPARE(table.Value(0, 0).toString(), QStringLiteral("C"));
-        QCOMPARE(table.Value(2, 0).toString(), QStringLiteral("A"));
-        fillStatisticsTable(table, {});
-        QCOMPARE(table.RecordCount(), 0);
+        const TStatisticsResult result = statisticsResult({{"A", at(2009, 3, 26), 1},
+                                                           {"B", at(2009, 3, 27), 2},
+                                                           {"C23456789012345678901", at(2009, 3, 28), 3}},
+                                                          {});
+        QCOMPARE(dump(result.rows), dump({{"C2345678901234567890", at(2009, 3, 28), 3},
+                                          {"B", at(2009, 3, 27), 2},
+                                          {"A", at(2009, 3, 26), 1}}));
+        QVERIFY(statisticsResult({}, {}).rows.isEmpty());
     }
 };
 

@@ -8,7 +8,6 @@
 #include "statistics/LicenseCapacity.h"
 #include "statistics/OverviewCsv.h"
 
-#include <QFileInfo>
 #include <QTextStream>
 
 namespace {
@@ -101,7 +100,7 @@ TCapacities runCapacities(const QStringList& programs, const TCapacities& overri
     return capacities;
 }
 
-QString overviewText(const QList<qm::stats::TStatisticsRow>& rows, const TCapacities& capacities,
+QString overviewText(const QList<qm::stats::TDailyPeak>& rows, const TCapacities& capacities,
                      const OverviewArguments& arguments)
 {
     const qm::stats::TCsvTable table =
@@ -110,22 +109,11 @@ QString overviewText(const QList<qm::stats::TStatisticsRow>& rows, const TCapaci
     return qm::stats::csvLines(table, QStringLiteral("\n"));
 }
 
-// The report's selection lines, as the window writes them after "Uppdatera" or on a file.
-QStringList reportSelection(const qmtool::StatisticsInput& input)
-{
-    if (!input.readFile.isEmpty())
-        return qm::app::customerFileSelection(input.readFile);
-    const qm::stats::TStatisticsRequest& request = input.request;
-    return qm::app::databaseSelection(QFileInfo(request.dataLink).fileName(), request.programs,
-                                      request.firstDay, request.lastDay, request.minimum);
-}
-
-void writeReport(const TQMVirtualTable& table, const TCapacities& capacities,
+void writeReport(const qm::stats::TStatisticsResult& result, const TCapacities& capacities,
                  const OverviewArguments& arguments)
 {
     try {
-        qm::app::writeOverviewReport(arguments.pdfFile, table,
-                                     {reportSelection(arguments.input), arguments.period, capacities});
+        qm::app::writeOverviewReport(arguments.pdfFile, result, {arguments.period, capacities});
     } catch (const qm::Error& error) {
         throw qm::Error(QStringLiteral("cannot write %1: %2").arg(arguments.pdfFile, error.message()));
     }
@@ -137,14 +125,12 @@ int qmtool::runOverview(const QStringList& args)
 {
     OverviewArguments arguments;
     const auto work = [&arguments](QTextStream& out) {
-        TQMVirtualTable table;
-        loadStatistics(arguments.input, table);
-        const QList<qm::stats::TStatisticsRow> rows = qm::stats::statisticsRows(table);
+        const qm::stats::TStatisticsResult result = loadStatistics(arguments.input);
         const TCapacities capacities =
-            runCapacities(qm::stats::overviewPrograms(rows), arguments.capacityOverrides);
-        out << overviewText(rows, capacities, arguments);
+            runCapacities(qm::stats::overviewPrograms(result.rows), arguments.capacityOverrides);
+        out << overviewText(result.rows, capacities, arguments);
         if (!arguments.pdfFile.isEmpty())
-            writeReport(table, capacities, arguments);
+            writeReport(result, capacities, arguments);
     };
     return runStatisticsCommand(
         "overview",

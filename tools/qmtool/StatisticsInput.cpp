@@ -102,19 +102,19 @@ StatisticsInput StatisticsInputOptions::parse(const QCommandLineParser& parser) 
     return input;
 }
 
-qm::stats::TStatisticsSelection loadStatistics(StatisticsInput input, TQMVirtualTable& table)
+qm::stats::TStatisticsResult loadStatistics(StatisticsInput input)
 {
-    qm::stats::defineStatisticsTable(table);
     if (!input.readFile.isEmpty()) {
+        qm::stats::TStatisticsResult result;
         onDataFile("read", input.readFile, [&](qm::archive::TZLBArchive& archive) {
-            qm::stats::loadStatisticsTable(archive, input.readFile, table);
+            result = qm::stats::loadCustomerFile(archive, input.readFile);
         });
-        return {};
+        return result;
     }
     InitPaths();
     if (!input.passwordFile.isEmpty())
         input.request.password = readPassword(input.passwordFile);
-    return qm::stats::produceStatistics(input.request, table);
+    return qm::stats::requestStatistics(input.request);
 }
 
 bool isHelp(const QStringList& args)

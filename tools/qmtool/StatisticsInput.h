@@ -5,8 +5,7 @@
 
 #include "archive/ZLIBArchive.h"
 #include "platform/Error.h"
-#include "statistics/QMVirtualTable.h"
-#include "statistics/StatisticsReport.h"
+#include "statistics/ConnectAndRefresh.h"
 
 #include <QCommandLineParser>
 #include <QTextStream>
@@ -47,10 +46,9 @@ private:
     QCommandLineOption m_read;
 };
 
-// Fills a table defined as the statistics table: from the data file, or by connecting
-// and refreshing. Returns the refresh's selection (nothing for a data file). Throws
-// qm::Error; its message is empty when the connection set-up has already said why.
-qm::stats::TStatisticsSelection loadStatistics(StatisticsInput input, TQMVirtualTable& table);
+// The statistics of the data file, or of connecting and refreshing. Throws qm::Error; its
+// message is empty when the connection set-up has already said why.
+qm::stats::TStatisticsResult loadStatistics(StatisticsInput input);
 
 // Runs one step on a data file, naming the file in its error: the archive's texts name
 // none. `verb` is "read" or "write".

@@ -68,20 +68,17 @@ QString datumText(const QDateTime& datum)
                                                       : QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
-void printRows(TVirtualTable& table, QTextStream& out)
+void printRows(const QList<qm::stats::TDailyPeak>& rows, QTextStream& out)
 {
     const QChar separator(u'\u00A4');
-    for (table.First(); !table.Eof(); table.Next()) {
-        out << table.FieldByName(QStringLiteral("SITEIDTYP")).AsString() << separator
-            << datumText(table.FieldByName(QStringLiteral("DATUM")).AsDateTime()) << separator
-            << table.FieldByName(QStringLiteral("USERSJUSTNU")).AsInteger() << separator << '\n';
-    }
+    for (const qm::stats::TDailyPeak& row : rows)
+        out << row.program << separator << datumText(row.stamp) << separator << row.peak << separator << '\n';
 }
 
-void writeCsv(const TVirtualTable& table, const QString& fileName)
+void writeCsv(const QList<qm::stats::TDailyPeak>& rows, const QString& fileName)
 {
     try {
-        qm::stats::writeCsvFile(fileName, qm::stats::dailyRowsCsv(qm::stats::statisticsRows(table)));
+        qm::stats::writeCsvFile(fileName, qm::stats::dailyRowsCsv(rows));
     } catch (const qm::Error& error) {
         throw qm::Error(QStringLiteral("cannot write %1: %2").arg(fileName, error.message()));
     }
@@ -93,18 +90,17 @@ int qmtool::runStats(const QStringList& args)
 {
     ParsedRequest parsed;
     const auto work = [&parsed](QTextStream& out) {
-        TQMVirtualTable table;
-        const qm::stats::TStatisticsSelection selection = loadStatistics(parsed.input, table);
+        const qm::stats::TStatisticsResult result = loadStatistics(parsed.input);
         if (parsed.report.mail())
-            parsed.report.sendMail(table, selection);
+            parsed.report.sendMail(result);
         else if (!parsed.writeFile.isEmpty())
             onDataFile("write", parsed.writeFile, [&](qm::archive::TZLBArchive& archive) {
-                qm::stats::saveStatisticsTable(archive, table, parsed.writeFile);
+                qm::stats::saveStatisticsRows(archive, result.rows, parsed.writeFile);
             });
         if (!parsed.csvFile.isEmpty())
-            writeCsv(table, parsed.csvFile);
+            writeCsv(result.rows, parsed.csvFile);
         if (!parsed.report.mail() && parsed.writeFile.isEmpty() && parsed.csvFile.isEmpty())
-            printRows(table, out);
+            printRows(result.rows, out);
     };
     return runStatisticsCommand(
         "stats",

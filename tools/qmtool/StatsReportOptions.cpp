@@ -144,9 +144,10 @@ void ReportOptions::readMail(const QCommandLineParser& parser, const QStringList
     qm::stats::checkCustomerName(m_customer);
 }
 
-void ReportOptions::sendMail(const TVirtualTable& table,
-                             const qm::stats::TStatisticsSelection& selection) const
+void ReportOptions::sendMail(const qm::stats::TStatisticsResult& result) const
 {
+    // A mail goes only with a refresh (--read takes no mail option).
+    const auto& selection = std::get<qm::stats::TDatabaseOrigin>(result.origin).selection;
     qm::stats::TResultMailOptions options;
     options.recipients = m_recipients;
     options.customer = m_customer.isEmpty() ? qm::stats::storedCustomerName() : m_customer;
@@ -154,7 +155,7 @@ void ReportOptions::sendMail(const TVirtualTable& table,
     TAFQuickMail mail;
     qm::archive::TZLBArchive archive;
     try {
-        qm::stats::sendResultMailUnattended(mail, archive, table, options);
+        qm::stats::sendResultMailUnattended(mail, archive, result.rows, options);
     } catch (const qm::Error& error) {
         throw qm::Error(QStringLiteral("the mail was not sent: ") + error.message());
     }

@@ -4,8 +4,8 @@
 #pragma once
 
 #include "StatisticsInput.h"
+#include "statistics/ConnectAndRefresh.h"
 #include "statistics/ResultMail.h"
-#include "statistics/StatisticsReport.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
@@ -35,8 +35,9 @@ public:
               const QStringList& toAddresses);
 
     bool mail() const { return m_mail; }
-    // Sends the table as the window's mail would, through sendmail. Throws qm::Error.
-    void sendMail(const TVirtualTable& table, const qm::stats::TStatisticsSelection& selection) const;
+    // Sends the refresh's rows as the window's mail would, through sendmail, named by the
+    // period of its selection. Throws qm::Error.
+    void sendMail(const qm::stats::TStatisticsResult& result) const;
 
 private:
     QList<QCommandLineOption> options() const;
