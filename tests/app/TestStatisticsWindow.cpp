@@ -11,6 +11,7 @@
 #include "statistics/StatisticsChartPoints.h"
 #include "support/Components.h"
 #include "support/LicenseLogDatabase.h"
+#include "support/QmtoolRun.h"
 #include "support/ScriptedFileDialogs.h"
 #include "support/ScriptedMessages.h"
 #include "support/TestFiles.h"
@@ -27,6 +28,7 @@
 #include <QLineSeries>
 #include <QListWidget>
 #include <QMenu>
+#include <QProcess>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -76,6 +78,7 @@ private slots:
     void failedRefreshKeepsTheCount();
     void emptiedMinimumCountsAsOne();
     void overviewFollowsTheTableAndExports();
+    void reportHeaderIsTheSameAsQmtools();
     void f5RefreshesOnTheStatisticsTab();
     void changedSelectionMarksTheResultOutdated();
     void newConnectionClearsTheShownResult();
@@ -279,6 +282,46 @@ void TestStatisticsWindow::overviewFollowsTheTableAndExports()
     QVERIFY(readFile(folder.filePath(QStringLiteral("rapport.pdf"))).startsWith("%PDF"));
     QVERIFY(m_messages->shown().isEmpty());
     qm::stats::storeCapacity(QStringLiteral("BETA"), std::nullopt);
+}
+
+namespace {
+
+// The report's first lines, up to the row count (the moment it was written left out).
+QStringList reportHeader(const QString& pdf)
+{
+    QProcess pdftotext;
+    pdftotext.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    if (!pdftotext.waitForFinished(60000) || pdftotext.exitCode() != 0)
+        return {QStringLiteral("pdftotext failed on ") + pdf};
+    QStringList header;
+    for (const QString& line : QString::fromUtf8(pdftotext.readAllStandardOutput()).split(u'\n')) {
+        header << line.section(QStringLiteral("Skriven:"), 0, 0).trimmed();
+        if (line.startsWith(QStringLiteral("Antal rader")))
+            break;
+    }
+    return header;
+}
+
+} // namespace
+
+// The window and qmtool overview --pdf describe the same rows alike: the data provider,
+// the programs and the days the refresh resolved, not what the command line left open.
+void TestStatisticsWindow::reportHeaderIsTheSameAsQmtools()
+{
+    connectToDatabase();
+    component<QAbstractButton>("BitBtn4")->click();
+    QTemporaryDir folder;
+    ScriptedFileDialogs dialogs;
+    dialogs.answer(folder.filePath(QStringLiteral("fonster.pdf")));
+    component<QAbstractButton>("btnPrintReport")->click();
+    const QString qmtoolPdf = folder.filePath(QStringLiteral("qmtool.pdf"));
+    const QmtoolResult run = runQmtool({"overview", "--udl", DataProviderFile, "--pdf", qmtoolPdf});
+    QVERIFY2(run.status == 0, run.err.constData());
+
+    const QStringList header = reportHeader(folder.filePath(QStringLiteral("fonster.pdf")));
+    QVERIFY2(header.contains(QStringLiteral("Datum från och med: 2024-03-29")),
+             qPrintable(header.join(u'|')));
+    QCOMPARE(reportHeader(qmtoolPdf), header);
 }
 
 void TestStatisticsWindow::activate()
