@@ -35,16 +35,30 @@ constexpr qsizetype maximumNameLength = 255;
 constexpr char acknowledgement = 0x06;
 constexpr qsizetype fixedFrameSize = 1 + 2 + 2 + 8 + 8 + 2;
 constexpr qsizetype maximumFrameSize = fixedFrameSize + 2 * (maximumNameLength + maximumAtomLength);
-// The limit of each exchange, connecting and answering alike. A receiver of the same user
-// on the same machine answers within milliseconds even under load; one that has not in
-// two seconds is stopped or hung, and a sender whose window is blocked meanwhile must
-// not freeze with it.
-constexpr int exchangeTimeoutMs = 2000;
 
 constexpr MessageId firstRegisteredMessage = 0xC000;
 constexpr Atom firstAtom = 0xC000;
 
 QMutex tablesMutex;
+QMutex clockMutex;
+
+ExchangeClock& exchangeClock()
+{
+    static ExchangeClock clock;
+    return clock;
+}
+
+QDeadlineTimer exchangeDeadline()
+{
+    QMutexLocker lock(&clockMutex);
+    return exchangeClock() ? exchangeClock()(exchangeTimeLimit) : QDeadlineTimer(exchangeTimeLimit);
+}
+
+// What is left of a deadline, as the socket waits count it.
+int remainingMs(const QDeadlineTimer& deadline)
+{
+    return int(deadline.remainingTime());
+}
 
 QStringList& registeredNames()
 {
@@ -104,7 +118,7 @@ std::unique_ptr<QLocalSocket> connectToWindow(const QString& path)
 {
     auto socket = std::make_unique<QLocalSocket>();
     socket->connectToServer(path);
-    if (!socket->waitForConnected(exchangeTimeoutMs) || !peerIsThisUser(*socket))
+    if (!socket->waitForConnected(remainingMs(exchangeDeadline())) || !peerIsThisUser(*socket))
         return nullptr;
     return socket;
 }
@@ -237,12 +251,12 @@ bool deliver(Delivery delivery, const QString& window, MessageId message, quint6
     if (delivery == Delivery::Posted) {
         socket->disconnectFromServer();
         return socket->state() == QLocalSocket::UnconnectedState ||
-               socket->waitForDisconnected(exchangeTimeoutMs);
+               socket->waitForDisconnected(remainingMs(exchangeDeadline()));
     }
     socket->flush();
-    QDeadlineTimer deadline(exchangeTimeoutMs);
+    const QDeadlineTimer deadline = exchangeDeadline();
     while (socket->bytesAvailable() < 1) {
-        if (!socket->waitForReadyRead(int(deadline.remainingTime())))
+        if (!socket->waitForReadyRead(remainingMs(deadline)))
             return false;
     }
     char answer = 0;
@@ -250,6 +264,12 @@ bool deliver(Delivery delivery, const QString& window, MessageId message, quint6
 }
 
 } // namespace
+
+void setExchangeClock(ExchangeClock clock)
+{
+    QMutexLocker lock(&clockMutex);
+    exchangeClock() = std::move(clock);
+}
 
 MessageId registerWindowMessage(const QString& name)
 {

@@ -195,12 +195,23 @@ private slots:
         QCOMPARE(receiver.received().size(), 2);
     }
 
-    void unansweredSendGivesUp()
+    // Every wait of an exchange is bounded by the two-second limit; the clock put in here
+    // lets the time run out at once, so the test does not wait it out.
+    void unansweredSendGivesUpAtTheLimit()
     {
         ReceiverThread receiver(true);
         const QString window = findWindow(testClass);
         const MessageId message = registerWindowMessage(QStringLiteral("QM_CHANNEL_TEST_HELD"));
-        QVERIFY(!sendMessage(window, message, 0, 0));
+        QList<qint64> limits;
+        setExchangeClock([&limits](std::chrono::milliseconds limit) {
+            limits.append(limit.count());
+            return QDeadlineTimer(0);
+        });
+        const bool answered = sendMessage(window, message, 0, 0);
+        setExchangeClock({});
+        QVERIFY(!answered);
+        QVERIFY(!limits.isEmpty());
+        QCOMPARE(limits, QList<qint64>(limits.size(), 2000));
         QVERIFY(receiver.waitUntilEntered());
         // Once it answers again, the window is served as before.
         receiver.release();
