@@ -2,11 +2,11 @@
 
 #include "app/BusyCursor.h"
 #include "app/FileDialogs.h"
-#include "app/OverviewReport.h"
-#include "app/OverviewTexts.h"
 #include "app/ResultGrid.h"
-#include "app/StatisticsChart.h"
 #include "platform/Error.h"
+#include "render/OverviewReport.h"
+#include "render/OverviewTexts.h"
+#include "render/StatisticsChart.h"
 #include "services/MessageDialogs.h"
 #include "services/gui/Named.h"
 #include "statistics/LicenseCapacity.h"
@@ -26,7 +26,7 @@
 
 namespace {
 
-using qm::app::TSizingColumn;
+using qm::render::TSizingColumn;
 
 constexpr auto defaultPeriod = qm::stats::TPeriod::Month;
 constexpr int minimumGridHeight = 30;
@@ -95,11 +95,11 @@ TOverviewTab::TOverviewTab(TStatisticsChart& chart, QWidget* parent) : QWidget(p
     auto* periodLabel = new QLabel(QStringLiteral("Period:"));
     periodLabel->setBuddy(cbPeriod);
 
-    PeriodGrid = overviewGrid(qm::app::periodPeakTitles(), "PeriodGrid");
-    SizingGrid = overviewGrid(qm::app::sizingTitles(), "SizingGrid");
+    PeriodGrid = overviewGrid(qm::render::periodPeakTitles(), "PeriodGrid");
+    SizingGrid = overviewGrid(qm::render::sizingTitles(), "SizingGrid");
     SizingGrid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                                 QAbstractItemView::AnyKeyPressed);
-    SizingGrid->horizontalHeaderItem(qm::app::scCapacity)
+    SizingGrid->horizontalHeaderItem(qm::render::scCapacity)
         ->setToolTip(QStringLiteral("Antal licenser som ägs; skriv in talet, töm rutan för inget"));
 
     // Compact, so the tab fits the window's designed size beside the selection.
@@ -172,7 +172,7 @@ void TOverviewTab::showPeriodTable()
     const QList<qm::stats::TPeriodPeak> peaks = qm::stats::periodPeaks(m_result.rows, period());
     PeriodGrid->setRowCount(int(peaks.size()));
     for (int row = 0; row < peaks.size(); ++row)
-        fillRow(*PeriodGrid, row, qm::app::periodPeakCells(peaks[row]), 2);
+        fillRow(*PeriodGrid, row, qm::render::periodPeakCells(peaks[row]), 2);
 }
 
 void TOverviewTab::showSizingTable()
@@ -181,10 +181,10 @@ void TOverviewTab::showSizingTable()
     const QList<qm::stats::TProgramSizing> sizing = qm::stats::programSizing(m_result.rows, m_capacities);
     SizingGrid->setRowCount(int(sizing.size()));
     for (int row = 0; row < sizing.size(); ++row) {
-        fillRow(*SizingGrid, row, qm::app::sizingCells(sizing[row]), 1);
-        SizingGrid->item(row, qm::app::scProgram)
+        fillRow(*SizingGrid, row, qm::render::sizingCells(sizing[row]), 1);
+        SizingGrid->item(row, qm::render::scProgram)
             ->setData(Qt::DecorationRole, TStatisticsChart::ProgramColour(row));
-        QTableWidgetItem* capacity = SizingGrid->item(row, qm::app::scCapacity);
+        QTableWidgetItem* capacity = SizingGrid->item(row, qm::render::scCapacity);
         capacity->setFlags(capacity->flags() | Qt::ItemIsEditable);
     }
     fitSizingHeight();
@@ -214,9 +214,9 @@ void TOverviewTab::changeEvent(QEvent* event)
 // least 1 is not taken, and the cell shows the stored number again.
 void TOverviewTab::capacityEdited(QTableWidgetItem* item)
 {
-    if (item->column() != qm::app::scCapacity)
+    if (item->column() != qm::render::scCapacity)
         return;
-    const QString program = SizingGrid->item(item->row(), qm::app::scProgram)->text();
+    const QString program = SizingGrid->item(item->row(), qm::render::scProgram)->text();
     const QString text = item->text();
     if (text.trimmed().isEmpty())
         qm::stats::storeCapacity(program, std::nullopt);
@@ -277,7 +277,7 @@ void TOverviewTab::saveChart()
               QStringLiteral("diagram.png"),
               {}},
              QStringLiteral("Det gick inte att spara diagrammet!"), [this](const QString& path) {
-                 qm::app::writeChartFile(path, m_result.rows, m_capacities, m_chart.HiddenPrograms());
+                 qm::render::writeChartFile(path, m_result.rows, m_capacities, m_chart.HiddenPrograms());
              });
 }
 
@@ -288,6 +288,6 @@ void TOverviewTab::printReport()
               QStringLiteral("licensoversikt.pdf"),
               {}},
              QStringLiteral("Det gick inte att skriva rapporten!"), [this](const QString& path) {
-                 qm::app::writeOverviewReport(path, m_result, {period(), m_capacities});
+                 qm::render::writeOverviewReport(path, m_result, {period(), m_capacities});
              });
 }

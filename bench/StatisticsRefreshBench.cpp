@@ -5,8 +5,8 @@
 // and chart update for 100,000 result rows. The database is generated once into the
 // build folder and reused.
 #include "Timing.h"
-#include "app/StatisticsChart.h"
 #include "platform/RegionalSettings.h"
+#include "render/StatisticsChart.h"
 #include "statistics/DemoDatabase.h"
 #include "statistics/QMVirtualTable.h"
 #include "statistics/RefreshStatement.h"

@@ -1,9 +1,9 @@
 // The printed overview and the chart picture, read back with poppler's tools as a reader
 // would see them: the first page is not blank, the text holds the programs, the pages
 // are at most two, and a period table too long for them falls back to a coarser period.
-#include "app/OverviewReport.h"
-#include "app/StatisticsChart.h"
 #include "platform/Error.h"
+#include "render/OverviewReport.h"
+#include "render/StatisticsChart.h"
 #include "statistics/StatisticsResult.h"
 
 #include <QApplication>
@@ -101,7 +101,7 @@ void TestOverviewReport::reportShowsTheOverview()
     fill({"ALFA", "BETA SERVER", "GRÖN/3"}, 30,
          qm::stats::TCustomerFileOrigin{QStringLiteral("/tmp/kund.qmz")});
     const QString pdf = m_folder.filePath(QStringLiteral("rapport.pdf"));
-    qm::app::writeOverviewReport(pdf, m_result, {qm::stats::TPeriod::Week, {{"ALFA", 8}}});
+    qm::render::writeOverviewReport(pdf, m_result, {qm::stats::TPeriod::Week, {{"ALFA", 8}}});
 
     QCOMPARE(pageCount(pdf), 1);
     QVERIFY(inkOnFirstPage(pdf, m_folder.path()) > 0.01);
@@ -116,7 +116,7 @@ void TestOverviewReport::longPeriodTableFallsBackToACoarserPeriod()
     // 3 programs × 400 days: neither the days nor the weeks fit on two pages, the months do.
     fill({"ALFA", "BETA", "GAMMA"}, 400);
     const QString pdf = m_folder.filePath(QStringLiteral("lang.pdf"));
-    qm::app::writeOverviewReport(pdf, m_result, {qm::stats::TPeriod::Day, {}});
+    qm::render::writeOverviewReport(pdf, m_result, {qm::stats::TPeriod::Day, {}});
 
     QVERIFY(pageCount(pdf) <= 2);
     const QString text = QString::fromUtf8(poppler(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")}));
@@ -128,19 +128,19 @@ void TestOverviewReport::chartFiles()
 {
     fill({"ALFA", "BETA"}, 10);
     const QString png = m_folder.filePath(QStringLiteral("diagram.png"));
-    qm::app::writeChartFile(png, m_result.rows, {{"BETA", 5}}, {});
+    qm::render::writeChartFile(png, m_result.rows, {{"BETA", 5}}, {});
     const QImage picture(png);
     QVERIFY(!picture.isNull());
     QVERIFY(picture.width() > picture.height());
     // A program hidden in the legend leaves its lines out of the picture too; only its
     // legend entry keeps the colour.
     const QString withoutBeta = m_folder.filePath(QStringLiteral("utan-beta.png"));
-    qm::app::writeChartFile(withoutBeta, m_result.rows, {{"BETA", 5}}, {"BETA"});
+    qm::render::writeChartFile(withoutBeta, m_result.rows, {{"BETA", 5}}, {"BETA"});
     const QRgb beta = TStatisticsChart::ProgramColour(1).rgb();
     QVERIFY(pixelsOf(QImage(withoutBeta), beta) * 4 < pixelsOf(picture, beta));
 
     const QString pdf = m_folder.filePath(QStringLiteral("diagram.PDF"));
-    qm::app::writeChartFile(pdf, m_result.rows, {}, {});
+    qm::render::writeChartFile(pdf, m_result.rows, {}, {});
     QCOMPARE(pageCount(pdf), 1);
     QVERIFY(inkOnFirstPage(pdf, m_folder.path()) > 0.01);
 }
@@ -149,7 +149,7 @@ void TestOverviewReport::unwritableFileIsAnError()
 {
     fill({"ALFA"}, 2);
     const QString missingFolder = m_folder.filePath(QStringLiteral("saknas/rapport.pdf"));
-    QVERIFY_THROWS_EXCEPTION(qm::Error, qm::app::writeOverviewReport(missingFolder, m_result, {}));
+    QVERIFY_THROWS_EXCEPTION(qm::Error, qm::render::writeOverviewReport(missingFolder, m_result, {}));
 }
 
 QTEST_MAIN(TestOverviewReport)

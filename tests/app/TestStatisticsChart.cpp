@@ -1,7 +1,7 @@
 // The statistics chart of a refresh's rows under the offscreen platform: one
 // line for one program, a line per program for several, capacity lines, the legend's
 // hiding and showing, and what hovering a point says.
-#include "app/StatisticsChart.h"
+#include "render/StatisticsChart.h"
 #include "statistics/StatisticsResult.h"
 
 #include <QApplication>

@@ -2,8 +2,8 @@
 // the data provider, connect, check programs, refresh, and read the grid, the count and
 // the chart's points; and the messages and window states of a failed connect and a
 // failed refresh. The database is a real SQLite file reached through a data link.
-#include "app/OverviewTexts.h"
 #include "app/UQMConcurrentUsers.h"
+#include "render/OverviewTexts.h"
 #include "services/DataLinkFile.h"
 #include "services/QuellmarTools.h"
 #include "services/SettingsTable.h"
@@ -257,14 +257,14 @@ void TestStatisticsWindow::overviewFollowsTheTableAndExports()
 
     auto* sizing = component<QTableWidget>("SizingGrid");
     QCOMPARE(sizing->rowCount(), 3);
-    QCOMPARE(sizing->item(1, qm::app::scProgram)->text(), QStringLiteral("BETA"));
+    QCOMPARE(sizing->item(1, qm::render::scProgram)->text(), QStringLiteral("BETA"));
     auto* periods = component<QTableWidget>("PeriodGrid");
     QCOMPARE(periods->rowCount(), 4); // months: ALFA 2024-03, BETA 2024-03 and 2024-04, O'HARA 2024-03
     component<QComboBox>("cbPeriod")->setCurrentText(QStringLiteral("År"));
     QCOMPARE(periods->rowCount(), 3);
 
-    sizing->item(1, qm::app::scCapacity)->setText(QStringLiteral("7"));
-    QCOMPARE(sizing->item(1, qm::app::scPeakPercent)->text(), QStringLiteral("114 %"));
+    sizing->item(1, qm::render::scCapacity)->setText(QStringLiteral("7"));
+    QCOMPARE(sizing->item(1, qm::render::scPeakPercent)->text(), QStringLiteral("114 %"));
     QCOMPARE(qm::stats::storedCapacity(QStringLiteral("BETA")), std::optional<int>(7));
     const QChart* chart = component<QChartView>("DBChart1")->chart();
     QVERIFY(chart->findChild<QLineSeries*>(QStringLiteral("Capacity2")));

@@ -3,7 +3,7 @@
 // sizing figures with the licences owned, and the printed report.
 #include "Commands.h"
 #include "StatisticsInput.h"
-#include "app/OverviewReport.h"
+#include "render/OverviewReport.h"
 #include "services/QuellmarTools.h"
 #include "statistics/LicenseCapacity.h"
 #include "statistics/OverviewCsv.h"
@@ -113,7 +113,7 @@ void writeReport(const qm::stats::TStatisticsResult& result, const TCapacities& 
                  const OverviewArguments& arguments)
 {
     try {
-        qm::app::writeOverviewReport(arguments.pdfFile, result, {arguments.period, capacities});
+        qm::render::writeOverviewReport(arguments.pdfFile, result, {arguments.period, capacities});
     } catch (const qm::Error& error) {
         throw qm::Error(QStringLiteral("cannot write %1: %2").arg(arguments.pdfFile, error.message()));
     }

@@ -1,8 +1,8 @@
 // qmtool stats: "Anslut till databasen" and "Uppdatera" without a window, printing the
 // statistics table's rows in table order.
 #include "Commands.h"
+#include "ScheduleOptions.h"
 #include "StatisticsInput.h"
-#include "StatsReportOptions.h"
 #include "statistics/OverviewCsv.h"
 #include "statistics/StatisticsDataFile.h"
 
@@ -33,7 +33,7 @@ struct ParsedRequest
     qmtool::StatisticsInput input;
     QString writeFile;
     QString csvFile;
-    qmtool::ReportOptions report;
+    qmtool::ScheduleOptions schedule;
 };
 
 // Throws qm::Error for a usage error.
@@ -45,19 +45,19 @@ ParsedRequest parseArguments(const QStringList& args)
     const QCommandLineOption write(QStringLiteral("write"), QString(), QStringLiteral("FILE.qmz"));
     const QCommandLineOption csv(QStringLiteral("csv"), QString(), QStringLiteral("OUT.csv"));
     parser.addOptions({write, csv});
-    qmtool::ReportOptions report;
-    report.addTo(parser);
+    qmtool::ScheduleOptions schedule;
+    schedule.addTo(parser);
     qmtool::parseOptions(parser, "stats", args);
-    ParsedRequest parsed{inputOptions.parse(parser), parser.value(write), parser.value(csv), report};
+    ParsedRequest parsed{inputOptions.parse(parser), parser.value(write), parser.value(csv), schedule};
     if (!parsed.input.readFile.isEmpty() && parser.isSet(write))
         throw qm::Error(QStringLiteral("--read takes one FILE.qmz and no other option of a database"));
     if ((parser.isSet(write) && parsed.writeFile.isEmpty()) ||
         (parser.isSet(csv) && parsed.csvFile.isEmpty()))
         throw qm::Error(QStringLiteral("--write and --csv take a file name"));
-    if (!parsed.input.readFile.isEmpty() && parsed.report.isUsed(parser))
+    if (!parsed.input.readFile.isEmpty() && parsed.schedule.isUsed(parser))
         throw qm::Error(QStringLiteral("--read takes no period and no mail option"));
-    parsed.report.read(parser, parsed.input.request, parsed.input.toAddresses);
-    if (parsed.report.mail() && (parser.isSet(write) || parser.isSet(csv)))
+    parsed.schedule.read(parser, parsed.input.request, parsed.input.toAddresses);
+    if (parsed.schedule.mail() && (parser.isSet(write) || parser.isSet(csv)))
         throw qm::Error(QStringLiteral("--mail excludes --write and --csv"));
     return parsed;
 }
@@ -91,21 +91,21 @@ int qmtool::runStats(const QStringList& args)
     ParsedRequest parsed;
     const auto work = [&parsed](QTextStream& out) {
         const qm::stats::TStatisticsResult result = loadStatistics(parsed.input);
-        if (parsed.report.mail())
-            parsed.report.sendMail(result);
+        if (parsed.schedule.mail())
+            parsed.schedule.sendMail(result);
         else if (!parsed.writeFile.isEmpty())
             onDataFile("write", parsed.writeFile, [&](qm::archive::TZLBArchive& archive) {
                 qm::stats::saveStatisticsRows(archive, result.rows, parsed.writeFile);
             });
         if (!parsed.csvFile.isEmpty())
             writeCsv(result.rows, parsed.csvFile);
-        if (!parsed.report.mail() && parsed.writeFile.isEmpty() && parsed.csvFile.isEmpty())
+        if (!parsed.schedule.mail() && parsed.writeFile.isEmpty() && parsed.csvFile.isEmpty())
             printRows(result.rows, out);
     };
     return runStatisticsCommand(
         "stats",
         QString::fromUtf8(usage) + QString::fromUtf8(StatisticsInputOptions::usage) +
-            QString::fromUtf8(ReportOptions::usage) + QString::fromUtf8(outputUsage),
+            QString::fromUtf8(ScheduleOptions::usage) + QString::fromUtf8(outputUsage),
         args,
         {withConfigurationFiles,
          [&parsed](const QStringList& expanded) { parsed = parseArguments(expanded); }, work});

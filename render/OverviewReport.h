@@ -12,7 +12,7 @@
 class QPainter;
 class QRectF;
 
-namespace qm::app {
+namespace qm::render {
 
 struct TOverviewReportContent
 {
@@ -40,4 +40,4 @@ void paintStatisticsChart(QPainter& painter, const QRectF& target, const QList<s
 void writeChartFile(const QString& path, const QList<stats::TDailyPeak>& rows,
                     const stats::TCapacities& capacities, const QSet<QString>& hidden);
 
-} // namespace qm::app
+} // namespace qm::render

@@ -18,13 +18,13 @@ namespace qmtool {
 // the file's. Throws qm::Error when a file cannot be read.
 QStringList withConfigurationFiles(const QStringList& args);
 
-class ReportOptions
+class ScheduleOptions
 {
 public:
     // The usage lines of the options, for the command's help text.
     static const char usage[];
 
-    ReportOptions();
+    ScheduleOptions();
     void addTo(QCommandLineParser& parser) const;
     // Whether the command line holds any of these options.
     bool isUsed(const QCommandLineParser& parser) const;

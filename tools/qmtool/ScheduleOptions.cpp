@@ -1,4 +1,4 @@
-#include "StatsReportOptions.h"
+#include "ScheduleOptions.h"
 
 #include "archive/ZLIBArchive.h"
 #include "mail/AFQuickMail.h"
@@ -73,7 +73,7 @@ QStringList withConfigurationFiles(const QStringList& args)
     return expanded;
 }
 
-const char ReportOptions::usage[] =
+const char ScheduleOptions::usage[] =
     "  --last-month          the calendar month before today's (instead of --from/--to)\n"
     "  --last-week           the ISO week, Monday to Sunday, before today's\n"
     "  --last-days N         the N whole days before today\n"
@@ -83,36 +83,37 @@ const char ReportOptions::usage[] =
     "  --customer NAME       with --mail: the site's name, in the file name and the closing line\n"
     "                        (default: the setting Mail/CustomerName)\n";
 
-ReportOptions::ReportOptions()
+ScheduleOptions::ScheduleOptions()
     : m_lastMonthOption(QStringLiteral("last-month")), m_lastWeekOption(QStringLiteral("last-week")),
       m_lastDaysOption(QStringLiteral("last-days"), QString(), QStringLiteral("N")),
       m_mailOption(QStringLiteral("mail")),
       m_customerOption(QStringLiteral("customer"), QString(), QStringLiteral("NAME"))
 {}
 
-QList<QCommandLineOption> ReportOptions::options() const
+QList<QCommandLineOption> ScheduleOptions::options() const
 {
     return {m_lastMonthOption, m_lastWeekOption, m_lastDaysOption, m_mailOption, m_customerOption};
 }
 
-void ReportOptions::addTo(QCommandLineParser& parser) const
+void ScheduleOptions::addTo(QCommandLineParser& parser) const
 {
     parser.addOptions(options());
 }
 
-bool ReportOptions::isUsed(const QCommandLineParser& parser) const
+bool ScheduleOptions::isUsed(const QCommandLineParser& parser) const
 {
     return anyIsSet(parser, options());
 }
 
-void ReportOptions::read(const QCommandLineParser& parser, qm::stats::TStatisticsRequest& request,
-                         const QStringList& toAddresses)
+void ScheduleOptions::read(const QCommandLineParser& parser, qm::stats::TStatisticsRequest& request,
+                           const QStringList& toAddresses)
 {
     readPeriod(parser, request);
     readMail(parser, toAddresses);
 }
 
-void ReportOptions::readPeriod(const QCommandLineParser& parser, qm::stats::TStatisticsRequest& request) const
+void ScheduleOptions::readPeriod(const QCommandLineParser& parser,
+                                 qm::stats::TStatisticsRequest& request) const
 {
     const bool lastMonth = parser.isSet(m_lastMonthOption);
     const bool lastWeek = parser.isSet(m_lastWeekOption);
@@ -132,7 +133,7 @@ void ReportOptions::readPeriod(const QCommandLineParser& parser, qm::stats::TSta
     request.lastDay = period.lastDay;
 }
 
-void ReportOptions::readMail(const QCommandLineParser& parser, const QStringList& toAddresses)
+void ScheduleOptions::readMail(const QCommandLineParser& parser, const QStringList& toAddresses)
 {
     m_mail = parser.isSet(m_mailOption);
     m_recipients = toAddresses;
@@ -144,7 +145,7 @@ void ReportOptions::readMail(const QCommandLineParser& parser, const QStringList
     qm::stats::checkCustomerName(m_customer);
 }
 
-void ReportOptions::sendMail(const qm::stats::TStatisticsResult& result) const
+void ScheduleOptions::sendMail(const qm::stats::TStatisticsResult& result) const
 {
     // A mail goes only with a refresh (--read takes no mail option).
     const auto& selection = std::get<qm::stats::TDatabaseOrigin>(result.origin).selection;

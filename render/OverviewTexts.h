@@ -6,7 +6,7 @@
 
 #include <QStringList>
 
-namespace qm::app {
+namespace qm::render {
 
 enum TSizingColumn
 {
@@ -31,4 +31,4 @@ QStringList sizingCells(const stats::TProgramSizing& sizing);
 // The window's label of a period ("Vecka").
 QString periodLabel(stats::TPeriod period);
 
-} // namespace qm::app
+} // namespace qm::render

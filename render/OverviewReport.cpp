@@ -1,8 +1,8 @@
-#include "app/OverviewReport.h"
+#include "render/OverviewReport.h"
 
-#include "app/OverviewTexts.h"
-#include "app/StatisticsChart.h"
 #include "platform/Error.h"
+#include "render/OverviewTexts.h"
+#include "render/StatisticsChart.h"
 
 #include <QChart>
 #include <QCoreApplication>
@@ -16,7 +16,7 @@
 #include <QSaveFile>
 #include <functional>
 
-namespace qm::app {
+namespace qm::render {
 
 namespace {
 
@@ -287,4 +287,4 @@ void writeOverviewReport(const QString& path, const stats::TStatisticsResult& re
     });
 }
 
-} // namespace qm::app
+} // namespace qm::render

@@ -1,6 +1,6 @@
-#include "app/OverviewTexts.h"
+#include "render/OverviewTexts.h"
 
-namespace qm::app {
+namespace qm::render {
 
 namespace {
 
@@ -57,4 +57,4 @@ QString periodLabel(stats::TPeriod period)
     return {};
 }
 
-} // namespace qm::app
+} // namespace qm::render

@@ -1,4 +1,4 @@
-#include "app/StatisticsChart.h"
+#include "render/StatisticsChart.h"
 
 #include "platform/RegionalSettings.h"
 #include "statistics/VirtualTable.h"
