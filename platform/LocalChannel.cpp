@@ -1,6 +1,7 @@
 #include "platform/LocalChannel.h"
 
 #include "platform/Folders.h"
+#include "platform/PeerClock.h"
 
 #include <QDeadlineTimer>
 #include <QHash>
@@ -40,24 +41,9 @@ constexpr MessageId firstRegisteredMessage = 0xC000;
 constexpr Atom firstAtom = 0xC000;
 
 QMutex tablesMutex;
-QMutex clockMutex;
-
-ExchangeClock& exchangeClock()
-{
-    static ExchangeClock clock;
-    return clock;
-}
-
 QDeadlineTimer exchangeDeadline()
 {
-    QMutexLocker lock(&clockMutex);
-    return exchangeClock() ? exchangeClock()(exchangeTimeLimit) : QDeadlineTimer(exchangeTimeLimit);
-}
-
-// What is left of a deadline, as the socket waits count it.
-int remainingMs(const QDeadlineTimer& deadline)
-{
-    return int(deadline.remainingTime());
+    return peerDeadline(exchangeTimeLimit);
 }
 
 QStringList& registeredNames()
@@ -264,12 +250,6 @@ bool deliver(Delivery delivery, const QString& window, MessageId message, quint6
 }
 
 } // namespace
-
-void setExchangeClock(ExchangeClock clock)
-{
-    QMutexLocker lock(&clockMutex);
-    exchangeClock() = std::move(clock);
-}
 
 MessageId registerWindowMessage(const QString& name)
 {

@@ -15,7 +15,6 @@
 // answered within it is taken to be stopped or hung, so a sender is never held by it.
 #pragma once
 
-#include <QDeadlineTimer>
 #include <QObject>
 #include <QString>
 #include <chrono>
@@ -35,14 +34,8 @@ inline constexpr MessageId WM_QUIT = 0x0012;
 // The limit of each exchange, connecting and answering alike. A receiver of the same user
 // on the same machine answers within milliseconds even under load; one that has not in
 // two seconds is stopped or hung, and a sender whose window is blocked meanwhile must
-// not freeze with it.
+// not freeze with it. Its deadlines come from the peer clock (PeerClock.h).
 inline constexpr std::chrono::milliseconds exchangeTimeLimit{2000};
-
-// Where an exchange takes its deadline from, given the limit: the real clock unless
-// another is put in (an empty one puts the real clock back). Tests use it to let the time
-// run out at once instead of waiting it out.
-using ExchangeClock = std::function<QDeadlineTimer(std::chrono::milliseconds limit)>;
-void setExchangeClock(ExchangeClock clock);
 
 // The number of a message name for this process: the same name (compared ignoring case)
 // gives the same number, from 0xC000 on; an empty name gives 0.

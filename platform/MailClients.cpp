@@ -1,5 +1,6 @@
 #include "platform/MailClients.h"
 
+#include "platform/PeerClock.h"
 #include "platform/ProgramFile.h"
 
 #include <QDir>
@@ -30,9 +31,6 @@ constexpr AttachingClient attachingClients[] = {
     {"evolution", true},
     {"kmail", true},
 };
-
-// xdg-mime answers from local files; anything slower is treated as no answer.
-constexpr int queryTimeoutMs = 10000;
 
 QString environment(const char* name)
 {
@@ -76,8 +74,8 @@ QString defaultMailtoEntry()
     query.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     query.start(xdgMime, {QStringLiteral("query"), QStringLiteral("default"),
                           QStringLiteral("x-scheme-handler/mailto")});
-    if (!query.waitForFinished(queryTimeoutMs) || query.exitStatus() != QProcess::NormalExit ||
-        query.exitCode() != 0) {
+    if (!query.waitForFinished(remainingMs(peerDeadline(mailClientQueryLimit))) ||
+        query.exitStatus() != QProcess::NormalExit || query.exitCode() != 0) {
         query.kill();
         query.waitForFinished();
         return {};

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <QString>
+#include <chrono>
 
 namespace qm::platform {
 
@@ -16,6 +17,10 @@ namespace qm::platform {
 // anew each time, from the same environment and settings xdg-email reads: the user may
 // change the default mail client while the tool runs. When in doubt: false.
 bool composeWindowTakesAttachments();
+
+// xdg-mime answers from local files; one that has not named the default mail client in
+// this time counts as no answer, so the client is taken not to carry the file.
+inline constexpr std::chrono::milliseconds mailClientQueryLimit{10000};
 
 // Shows `folder` in the user's file manager through xdg-open and returns without
 // waiting for it; false when xdg-open is missing, not trusted or did not start.

@@ -4,6 +4,7 @@
 // process, so a sent message can block until it has been handled.
 #include "platform/Folders.h"
 #include "platform/LocalChannel.h"
+#include "platform/PeerClock.h"
 
 #include <QLocalSocket>
 #include <QSemaphore>
@@ -203,12 +204,12 @@ private slots:
         const QString window = findWindow(testClass);
         const MessageId message = registerWindowMessage(QStringLiteral("QM_CHANNEL_TEST_HELD"));
         QList<qint64> limits;
-        setExchangeClock([&limits](std::chrono::milliseconds limit) {
+        setPeerClock([&limits](std::chrono::milliseconds limit) {
             limits.append(limit.count());
             return QDeadlineTimer(0);
         });
         const bool answered = sendMessage(window, message, 0, 0);
-        setExchangeClock({});
+        setPeerClock({});
         QVERIFY(!answered);
         QVERIFY(!limits.isEmpty());
         QCOMPARE(limits, QList<qint64>(limits.size(), 2000));
