@@ -3,6 +3,7 @@
 // clock 20 times faster (two seconds pass in a tenth) and appends its window state to a
 // trace file, so the test observes it without waiting for seconds.
 #include "platform/LocalChannel.h"
+#include "platform/PeerClock.h"
 #include "platform/ProgramFile.h"
 #include "services/ProgressClient.h"
 #include "services/QuellmarTools.h"
@@ -173,9 +174,18 @@ private slots:
             [] { HideProgress(); },
             [] { ShowWarning(QStringLiteral("Det gick inte att ansluta")); },
         };
+        // The stopped program's limit runs out at once instead of after its two seconds.
+        QList<qint64> limits;
+        qm::platform::setPeerClock([&limits](std::chrono::milliseconds limit) {
+            limits.append(limit.count());
+            return QDeadlineTimer(0);
+        });
         for (int step = firstStep; step < int(std::size(steps)); ++step)
             steps[step]();
+        qm::platform::setPeerClock({});
         QCOMPARE(boxes.shown().size(), 1);
+        QVERIFY(!limits.isEmpty());
+        QCOMPARE(limits, QList<qint64>(limits.size(), 2000));
         QTRY_VERIFY_WITH_TIMEOUT(processEnded(m_stoppedPid), startTimeoutMs);
         QVERIFY(qm::platform::findWindow(windowClass).isEmpty());
 
