@@ -228,7 +228,11 @@ private slots:
             ::_exit(listenWithoutAnswering(QFile::encodeName(socketPath())));
         QTRY_VERIFY(!findWindow(testClass).isEmpty());
         QCOMPARE(::kill(child, SIGSTOP), 0);
-        QVERIFY(!sendMessage(socketPath(), registerWindowMessage(QStringLiteral("QM_X")), 0, 0));
+        // The stopped owner's limit runs out at once instead of after its two seconds.
+        setPeerClock([](std::chrono::milliseconds) { return QDeadlineTimer(0); });
+        const bool answered = sendMessage(socketPath(), registerWindowMessage(QStringLiteral("QM_X")), 0, 0);
+        setPeerClock({});
+        QVERIFY(!answered);
 
         QVERIFY(endWindowOwner(socketPath()));
         int status = 0;
