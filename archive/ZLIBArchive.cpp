@@ -1,9 +1,9 @@
 #include "archive/ZLIBArchive.h"
 
-#include "archive/FileReplacement.h"
 #include "archive/ZlibStreams.h"
 #include "platform/AnsiCodePage.h"
 #include "platform/Error.h"
+#include "platform/FileReplacement.h"
 #include "platform/Folders.h"
 
 #include <QDir>
@@ -469,7 +469,7 @@ void TZLBArchive::extractEntry(QIODevice& archive, int index, QIODevice& target,
             inflater ? inflater->read(buffer.data(), asked) : archive.read(buffer.data(), asked);
         // A short piece means the data end early: that is damage, never a shorter file.
         if (got > 0 && target.write(buffer.constData(), got) != got)
-            fail(corrupt);
+            fail(UnableToWrite.arg(platform::fromAnsi(entry.FileName)));
         reportPieces(std::max<qint64>(got, 0));
         if (got != asked)
             fail(corrupt);
@@ -562,7 +562,7 @@ bool TZLBArchive::extractToFile(QIODevice& archive, const QString& Destination, 
         if (!replace)
             return false;
     }
-    ReplacementFile target(targetName);
+    platform::ReplacementFile target(targetName);
     extractEntry(archive, index, target.file(), crcMismatchIsCorrupt);
     target.commit();
     if (OnFileExtracted)
@@ -617,7 +617,7 @@ void TZLBArchive::GetTempArchiveName(QString& Name)
     const QString folder = platform::privateTempFolder();
     if (folder.isEmpty())
         fail(NoTempPath);
-    removeStaleFiles(folder, TempPrefix);
+    platform::removeStaleFiles(folder, TempPrefix);
     // Created exclusively (O_EXCL) under a unique name, so nobody can slip a file in.
     QTemporaryFile file(folder + QLatin1Char('/') + TempPrefix + QStringLiteral("XXXXXX"));
     file.setAutoRemove(false);
@@ -639,12 +639,12 @@ void TZLBArchive::rewrite(const std::function<void(QFile& target)>& fillDataArea
         if (!target.open(QIODevice::ReadWrite))
             fail(UnableToOpen.arg(tempName));
         // Held until the file is in place, so no cleanup by another change removes it.
-        lockInUse(target);
+        platform::lockInUse(target);
         fillDataArea(target);
         WriteRegistry(target);
-        if (!syncToDisk(target))
+        if (!platform::syncToDisk(target))
             fail(UnableToWrite.arg(tempName));
-        replaceFile(tempName, fArchive);
+        platform::replaceFile(tempName, fArchive);
     } catch (...) {
         QFile::remove(tempName);
         fArchiveRegistry = registryBefore;

@@ -1,10 +1,11 @@
 #include "platform/RegistryHive.h"
 
+#include "platform/Error.h"
+#include "platform/FileReplacement.h"
 #include "platform/Folders.h"
 #include "platform/SmallFile.h"
 
 #include <QLockFile>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringList>
 #include <vector>
@@ -275,7 +276,12 @@ bool writeHiveValue(RegistryRoot root, const QString& keyPath, const QString& va
     QLockFile lock(path + QStringLiteral(".lock"));
     if (!lock.tryLock(10000)) {
         if (error)
-            *error = QStringLiteral("The settings hive %1 is locked by another program").arg(path);
+            *error =
+                lock.error() == QLockFile::LockFailedError
+                    ? QStringLiteral("The settings hive %1 is locked by another program").arg(path)
+                    : QStringLiteral("The settings hive %1 cannot be locked: no lock file can be written "
+                                     "beside it")
+                          .arg(path);
         return false;
     }
     QString reason;
@@ -287,10 +293,11 @@ bool writeHiveValue(RegistryRoot root, const QString& keyPath, const QString& va
     }
     setValue(*hive, keyPath, valueName, value);
 
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(serializeHive(*hive)) < 0 || !file.commit()) {
+    try {
+        writeFileReplacing(path, serializeHive(*hive));
+    } catch (const Error& failure) {
         if (error)
-            *error = file.errorString();
+            *error = failure.message();
         return false;
     }
     return true;

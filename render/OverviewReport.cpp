@@ -1,6 +1,7 @@
 #include "render/OverviewReport.h"
 
 #include "platform/Error.h"
+#include "platform/FileReplacement.h"
 #include "render/OverviewTexts.h"
 #include "render/StatisticsChart.h"
 
@@ -13,7 +14,6 @@
 #include <QImage>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
 #include <functional>
 
 namespace qm::render {
@@ -40,15 +40,12 @@ QFont reportFont(qreal points, bool bold = false)
     return font;
 }
 
-// Writes through a save file, so an existing file is replaced only by a complete one.
-void writeWhole(const QString& path, const std::function<void(QSaveFile&)>& write)
+// An existing file is replaced only by a complete one.
+void writeWhole(const QString& path, const std::function<void(QFile&)>& write)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw qm::Error(file.errorString());
-    write(file);
-    if (!file.commit())
-        throw qm::Error(file.errorString());
+    qm::platform::ReplacementFile file(path);
+    write(file.file());
+    file.commit();
 }
 
 struct TTable
@@ -238,7 +235,7 @@ void paintStatisticsChart(QPainter& painter, const QRectF& target, const QList<s
 void writeChartFile(const QString& path, const QList<stats::TDailyPeak>& rows,
                     const stats::TCapacities& capacities, const QSet<QString>& hidden)
 {
-    writeWhole(path, [&](QSaveFile& file) {
+    writeWhole(path, [&](QFile& file) {
         if (QFileInfo(path).suffix().compare(QLatin1String("pdf"), Qt::CaseInsensitive) == 0) {
             QPdfWriter writer(&file);
             writer.setResolution(pdfResolution);
@@ -266,7 +263,7 @@ void writeOverviewReport(const QString& path, const stats::TStatisticsResult& re
                          const TOverviewReportContent& content)
 {
     const QList<stats::TDailyPeak>& rows = result.rows;
-    writeWhole(path, [&](QSaveFile& file) {
+    writeWhole(path, [&](QFile& file) {
         TReportWriter report(file);
         report.text(QStringLiteral("Licensöversikt – samtidiga användare"), reportFont(16, true));
         for (const QString& line : selectionLines(result.origin))

@@ -1,11 +1,11 @@
 #include "services/DataLinkFile.h"
 
 #include "platform/Error.h"
+#include "platform/FileReplacement.h"
 #include "platform/IniFile.h"
 #include "platform/SmallFile.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 using qm::platform::OleDbConnectionString;
 
@@ -114,13 +114,12 @@ QByteArray TDataLinkFile::serialize() const
 
 void TDataLinkFile::write(const QString& fileName) const
 {
-    QSaveFile file(fileName);
-    const QByteArray bytes = serialize();
-    const bool written = file.open(QIODevice::WriteOnly) &&
-                         file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) &&
-                         file.write(bytes) == bytes.size() && file.commit();
-    if (!written)
-        throw qm::Error(fromUtf8("Datalänken \"%1\" kan inte sparas: %2").arg(fileName, file.errorString()));
+    try {
+        qm::platform::writeFileReplacing(fileName, serialize(),
+                                         QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    } catch (const qm::Error& error) {
+        throw qm::Error(fromUtf8("Datalänken \"%1\" kan inte sparas: %2").arg(fileName, error.message()));
+    }
 }
 
 QString ReadDataLinkConnectionString(const QString& fileName)

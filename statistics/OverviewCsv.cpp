@@ -1,8 +1,6 @@
 #include "statistics/OverviewCsv.h"
 
-#include "platform/Error.h"
-
-#include <QSaveFile>
+#include "platform/FileReplacement.h"
 
 namespace qm::stats {
 
@@ -85,10 +83,7 @@ QByteArray csvFileBytes(const TCsvTable& table)
 
 void writeCsvFile(const QString& path, const TCsvTable& table)
 {
-    QSaveFile file(path);
-    const QByteArray bytes = csvFileBytes(table);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw qm::Error(file.errorString());
+    qm::platform::writeFileReplacing(path, csvFileBytes(table));
 }
 
 } // namespace qm::stats

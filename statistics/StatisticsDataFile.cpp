@@ -1,7 +1,7 @@
 #include "statistics/StatisticsDataFile.h"
 
-#include "archive/FileReplacement.h"
 #include "platform/Error.h"
+#include "platform/FileReplacement.h"
 #include "platform/Folders.h"
 
 #include <QBuffer>
@@ -46,7 +46,7 @@ void writeStatisticsDataFile(qm::archive::TZLBArchive& archive, const QString& p
     archive.CreateArchive(finished);
     archive.AddStream(statisticsEntryName(), stream);
     archive.CloseArchive();
-    qm::archive::replaceFile(finished, path);
+    qm::platform::replaceFile(finished, path);
 }
 
 QByteArray readStatisticsDataFile(qm::archive::TZLBArchive& archive, const QString& path)

@@ -2,6 +2,7 @@
 
 #include "platform/AnsiCodePage.h"
 #include "platform/Error.h"
+#include "platform/FileReplacement.h"
 #include "platform/Folders.h"
 #include "platform/LittleEndianBytes.h"
 #include "storage/FSSFPack.h"
@@ -10,7 +11,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <algorithm>
 #include <limits>
@@ -71,7 +71,7 @@ QString temporaryFolder()
 
 // A Windows executable runs wherever it is written; an ELF program written here gets the
 // execute permission for everyone who may read it, so the extracted program can be started.
-void allowExecutionOfPrograms(QSaveFile& file, const QByteArray& data)
+void allowExecutionOfPrograms(qm::platform::ReplacementFile& file, const QByteArray& data)
 {
     if (!data.startsWith("\x7f"
                          "ELF"))
@@ -90,11 +90,15 @@ void allowExecutionOfPrograms(QSaveFile& file, const QByteArray& data)
 // replaced keeps its own bytes: the new content is renamed over the old path.
 bool writeWholeFile(const QString& path, const QByteArray& data)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    try {
+        qm::platform::ReplacementFile file(path);
+        allowExecutionOfPrograms(file, data);
+        file.file().write(data);
+        file.commit();
+        return true;
+    } catch (const qm::Error&) {
         return false;
-    allowExecutionOfPrograms(file, data);
-    return file.write(data) == data.size() && file.commit();
+    }
 }
 
 bool targetNeedsWriting(const QString& target, qint32 size, TFileStorageOverwrite overwrite)

@@ -1,10 +1,10 @@
 #include "storage/StoredDataFiles.h"
 
 #include "platform/Error.h"
+#include "platform/FileReplacement.h"
 #include "storage/FileStorage.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 std::optional<std::vector<StoredFileSource>> parseStoredFileArguments(const QStringList& args, QString* bad)
 {
@@ -40,7 +40,5 @@ QByteArray readFileContents(const QString& path)
 
 void writeFileContents(const QString& path, const QByteArray& bytes)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw qm::Error(QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()));
+    qm::platform::writeFileReplacing(path, bytes);
 }

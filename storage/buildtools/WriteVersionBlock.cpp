@@ -2,10 +2,11 @@
 // block of one of our programs, which the build then puts into the program's ELF section.
 //   qm_write_version_block OUTPUT [--language=HEX] [--code-page=DECIMAL] NAME=VALUE...
 // FileVersion and ProductVersion also give the numbers of the fixed file info.
+#include "platform/Error.h"
+#include "platform/FileReplacement.h"
 #include "platform/VersionResource.h"
 
 #include <QCoreApplication>
-#include <QSaveFile>
 #include <QTextStream>
 
 int main(int argc, char* argv[])
@@ -40,11 +41,10 @@ int main(int argc, char* argv[])
         else if (name == QLatin1String("ProductVersion"))
             content.productVersion = qm::platform::versionNumbers(value);
     }
-    QSaveFile output(args.first());
-    if (!output.open(QIODevice::WriteOnly) || output.write(qm::platform::buildVersionInfo(content)) < 0 ||
-        !output.commit()) {
-        err << "qm_write_version_block: cannot write " << args.first() << ": " << output.errorString()
-            << '\n';
+    try {
+        qm::platform::writeFileReplacing(args.first(), qm::platform::buildVersionInfo(content));
+    } catch (const qm::Error& error) {
+        err << "qm_write_version_block: " << error.message() << '\n';
         return 1;
     }
     return 0;

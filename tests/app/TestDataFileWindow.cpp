@@ -8,6 +8,7 @@
 #include "statistics/QMVirtualTable.h"
 #include "statistics/StatisticsDataFile.h"
 #include "support/Components.h"
+#include "support/FullFileSystem.h"
 #include "support/MailRecorder.h"
 #include "support/ScriptedFileDialogs.h"
 #include "support/ScriptedMessages.h"
@@ -26,6 +27,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
+#include <optional>
 
 using namespace qm::stats;
 
@@ -78,6 +80,7 @@ private Q_SLOTS:
     void dialogsOpenInTheLastFolder();
     void failuresShowTheirSwedishMessage_data();
     void failuresShowTheirSwedishMessage();
+    void writeFailureShowsItsMessage_data();
     void writeFailureShowsItsMessage();
     void mailsTheResultToTheVendor_data();
     void mailsTheResultToTheVendor();
@@ -348,14 +351,36 @@ void TestDataFileWindow::failuresShowTheirSwedishMessage()
     QVERIFY(!component("Panel4")->isHidden());
 }
 
+void TestDataFileWindow::writeFailureShowsItsMessage_data()
+{
+    QTest::addColumn<bool>("fullDisk");
+    QTest::newRow("no such folder") << false;
+    QTest::newRow("full disk, the older file kept") << true;
+}
+
 void TestDataFileWindow::writeFailureShowsItsMessage()
 {
+    QFETCH(bool, fullDisk);
     connectAndRefresh();
-    m_dialogs->answer(path("no/such/folder/out.qmz"));
+    QString target = path("no/such/folder/out.qmz");
+    std::optional<FullFileSystem> disk;
+    if (fullDisk) {
+        disk.emplace(path("disk"));
+        QM_REQUIRE_FULL_FILE_SYSTEM(*disk);
+        target = disk->filePath(QStringLiteral("out.qmz"));
+        writeFile(target, "an older file");
+        disk->fill();
+        m_messages->answer(idYes);
+    }
+    m_dialogs->answer(target);
     component<QAbstractButton>("BitBtn1")->click();
-    QCOMPARE(m_messages->shown().size(), 1);
-    QVERIFY(
-        m_messages->shown()[0].text.startsWith(QStringLiteral("Det gick inte att skapa ut-datafilen!\r\r")));
+    QCOMPARE(m_messages->shown().size(), fullDisk ? 2 : 1);
+    const QString shown = m_messages->shown().last().text;
+    QVERIFY2(shown.startsWith(QStringLiteral("Det gick inte att skapa ut-datafilen!\r\r")) &&
+                 shown.contains(target),
+             qPrintable(shown));
+    if (fullDisk)
+        QCOMPARE(readFile(target), QByteArray("an older file"));
     QCOMPARE(table().RecordCount(), 3);
 }
 

@@ -4,6 +4,7 @@
 #include "platform/Error.h"
 #include "services/DataLinkFile.h"
 #include "support/DataLinkBytes.h"
+#include "support/FullFileSystem.h"
 #include "support/TestFiles.h"
 
 #include <QFile>
@@ -62,6 +63,27 @@ private Q_SLOTS:
         dataLink.write(path);
         QVERIFY(isOwnerOnly(QFile(path).permissions()));
         QCOMPARE(TDataLinkFile::read(path).properties().value(u"Password"), QStringLiteral("secret"));
+    }
+
+    void aFullDiskKeepsTheOldFile()
+    {
+        const FullFileSystem disk(m_folder.filePath(QStringLiteral("disk")));
+        QM_REQUIRE_FULL_FILE_SYSTEM(disk);
+        const QString path = disk.filePath(QStringLiteral("old.udl"));
+        const QByteArray old = windowsDataLinkBytes(QStringLiteral("Provider=SQLite;Data Source=a"));
+        writeFile(path, old);
+        disk.fill();
+        TDataLinkFile dataLink = TDataLinkFile::read(path);
+        dataLink.properties().setValue(QStringLiteral("Password"), QStringLiteral("secret"));
+        QString failure;
+        try {
+            dataLink.write(path);
+        } catch (const qm::Error& error) {
+            failure = error.message();
+        }
+        QVERIFY2(failure.startsWith(QStringLiteral("Datalänken \"%1\" kan inte sparas").arg(path)),
+                 qPrintable(failure));
+        QCOMPARE(readFile(path), old);
     }
 
     void keepsPropertiesItDoesNotShow()

@@ -2,7 +2,9 @@
 // read preference, the write to both hives with the marker on a refused machine-wide
 // write, the registry's length limits, and damaged hives.
 #include "platform/Error.h"
+#include "platform/RegistryHive.h"
 #include "services/QuellmarTools.h"
+#include "support/FullFileSystem.h"
 #include "support/TestFiles.h"
 
 #include <QDir>
@@ -290,6 +292,35 @@ private Q_SLOTS:
         QVERIFY(!WriteSetting(QStringLiteral("S"), QStringLiteral("n"), QStringLiteral("2"), &failure));
         QVERIFY2(failure.contains(u"/dev/null/home") && failure.contains(u"/dev/null/xdg"),
                  qPrintable(failure));
+    }
+
+    // On a full disk the hive stays as it was and the failure names it; where not even the
+    // lock file fits, the reason is the lock, never another program.
+    void aFullDiskKeepsTheHive_data()
+    {
+        QTest::addColumn<int>("pagesLeft");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("room for the lock file only") << 1 << QStringLiteral("Unable to replace");
+        QTest::newRow("no room at all") << 0 << QStringLiteral("no lock file can be written");
+    }
+
+    void aFullDiskKeepsTheHive()
+    {
+        QFETCH(int, pagesLeft);
+        QFETCH(QString, reason);
+        const QString hive = qm::platform::hiveFilePath(HKEY_CURRENT_USER);
+        const FullFileSystem disk(QFileInfo(hive).absolutePath());
+        QM_REQUIRE_FULL_FILE_SYSTEM(disk);
+        const QString key = keyPath(QStringLiteral("S"));
+        QVERIFY(WriteRegistryString(HKEY_CURRENT_USER, key, QStringLiteral("a"), QStringLiteral("1")));
+        const QByteArray before = readFile(hive);
+        disk.fill(pagesLeft);
+
+        QString error;
+        QVERIFY(!qm::platform::writeHiveValue(HKEY_CURRENT_USER, key, QStringLiteral("b"),
+                                              QStringLiteral("2"), &error));
+        QVERIFY2(error.contains(hive) && error.contains(reason), qPrintable(error));
+        QCOMPARE(readFile(hive), before);
     }
 
     void tempFolderIsPrivate()

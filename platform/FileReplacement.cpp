@@ -1,4 +1,4 @@
-#include "archive/FileReplacement.h"
+#include "platform/FileReplacement.h"
 
 #include "platform/Error.h"
 
@@ -13,8 +13,9 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
-namespace qm::archive {
+namespace qm::platform {
 
 namespace {
 
@@ -54,14 +55,42 @@ mode_t ordinaryFileMode()
     return 0666 & ~umask;
 }
 
+// The mode of the regular file being replaced; a link there is replaced, not followed.
 mode_t permissionsFor(const QString& destination)
 {
     struct stat info
     {
     };
-    if (::stat(QFile::encodeName(destination).constData(), &info) == 0)
+    if (::lstat(QFile::encodeName(destination).constData(), &info) == 0 && S_ISREG(info.st_mode))
         return info.st_mode & 0777;
     return ordinaryFileMode();
+}
+
+// Qt's "user" permissions are the owner's on this system.
+constexpr std::pair<QFileDevice::Permission, mode_t> permissionBits[] = {
+    {QFileDevice::ReadOwner, S_IRUSR}, {QFileDevice::WriteOwner, S_IWUSR}, {QFileDevice::ExeOwner, S_IXUSR},
+    {QFileDevice::ReadUser, S_IRUSR},  {QFileDevice::WriteUser, S_IWUSR},  {QFileDevice::ExeUser, S_IXUSR},
+    {QFileDevice::ReadGroup, S_IRGRP}, {QFileDevice::WriteGroup, S_IWGRP}, {QFileDevice::ExeGroup, S_IXGRP},
+    {QFileDevice::ReadOther, S_IROTH}, {QFileDevice::WriteOther, S_IWOTH}, {QFileDevice::ExeOther, S_IXOTH}};
+
+mode_t modeOf(QFileDevice::Permissions permissions)
+{
+    mode_t mode = 0;
+    for (const auto& [permission, bit] : permissionBits) {
+        if (permissions.testFlag(permission))
+            mode |= bit;
+    }
+    return mode;
+}
+
+QFileDevice::Permissions permissionsOf(mode_t mode)
+{
+    QFileDevice::Permissions permissions;
+    for (const auto& [permission, bit] : permissionBits) {
+        if (mode & bit)
+            permissions |= permission;
+    }
+    return permissions;
 }
 
 // The rename itself must reach the disk too, or a crash could bring the old name back
@@ -75,20 +104,19 @@ void syncFolder(const QString& folder)
     }
 }
 
-bool copyContent(const QString& from, QFile& to)
+// Stops at a failed write, which the replacement's commit reports.
+void copyContent(const QString& from, ReplacementFile& to, const QString& destination)
 {
     QFile source(from);
     if (!source.open(QIODevice::ReadOnly))
-        return false;
+        failReplacing(destination, source.errorString());
     QByteArray buffer(CopyChunk, Qt::Uninitialized);
     for (;;) {
         const qint64 count = source.read(buffer.data(), buffer.size());
         if (count < 0)
-            return false;
-        if (count == 0)
-            return true;
-        if (to.write(buffer.constData(), count) != count)
-            return false;
+            failReplacing(destination, source.errorString());
+        if (count == 0 || to.file().write(buffer.constData(), count) != count)
+            return;
     }
 }
 
@@ -98,10 +126,9 @@ bool renameOver(const QString& from, const QString& to)
 }
 
 // Renames `finished` over `destination` in the same folder; errno tells why it failed.
-bool putInPlace(const QString& finished, const QString& destination)
+bool putInPlace(const QString& finished, const QString& destination, mode_t mode)
 {
-    if (::chmod(QFile::encodeName(finished).constData(), permissionsFor(destination)) != 0 ||
-        !renameOver(finished, destination))
+    if (::chmod(QFile::encodeName(finished).constData(), mode) != 0 || !renameOver(finished, destination))
         return false;
     syncFolder(QFileInfo(destination).absolutePath());
     return true;
@@ -163,16 +190,25 @@ bool syncToDisk(QFile& file)
     return file.flush() && ::fsync(file.handle()) == 0;
 }
 
+qint64 CheckedFile::writeData(const char* data, qint64 length)
+{
+    errno = 0;
+    const qint64 written = QFile::writeData(data, length);
+    // A short write sets no error on the device; the system call that ended it set errno.
+    if (written != length && m_writeFailure.isEmpty())
+        m_writeFailure = error() != NoError ? errorString() : systemError(errno != 0 ? errno : EIO);
+    return written;
+}
+
 void replaceFile(const QString& finished, const QString& destination)
 {
     removeStaleReplacements(destination);
-    if (putInPlace(finished, destination))
+    if (putInPlace(finished, destination, permissionsFor(destination)))
         return;
     if (errno != EXDEV)
         failReplacing(destination, systemError(errno));
     ReplacementFile copy(destination);
-    if (!copyContent(finished, copy.file()))
-        failReplacing(destination, copy.file().errorString());
+    copyContent(finished, copy, destination);
     copy.commit();
     QFile::remove(finished);
 }
@@ -217,14 +253,31 @@ ReplacementFile::~ReplacementFile()
     QFile::remove(m_file.fileName());
 }
 
+QFileDevice::Permissions ReplacementFile::permissions() const
+{
+    return m_permissions ? *m_permissions : permissionsOf(permissionsFor(m_destination));
+}
+
 void ReplacementFile::commit()
 {
+    if (!m_file.writeFailure().isEmpty())
+        failReplacing(m_destination, m_file.writeFailure());
     if (!syncToDisk(m_file))
         failReplacing(m_destination, m_file.errorString());
-    if (!putInPlace(m_file.fileName(), m_destination))
+    if (!putInPlace(m_file.fileName(), m_destination, modeOf(permissions())))
         failReplacing(m_destination, systemError(errno));
     m_committed = true;
     m_file.close();
 }
 
-} // namespace qm::archive
+void writeFileReplacing(const QString& destination, const QByteArray& bytes,
+                        std::optional<QFileDevice::Permissions> permissions)
+{
+    ReplacementFile file(destination);
+    if (permissions)
+        file.setPermissions(*permissions);
+    file.file().write(bytes);
+    file.commit();
+}
+
+} // namespace qm::platform
