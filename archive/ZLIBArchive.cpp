@@ -11,9 +11,11 @@
 #include <QFileInfo>
 #include <QTemporaryFile>
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <sys/stat.h>
 
 namespace qm::archive {
 
@@ -172,6 +174,18 @@ bool isWithin(const QString& folder, const QString& root)
         return false;
     const QString rootAsParent = resolvedRoot.endsWith(QLatin1Char('/')) ? resolvedRoot : resolvedRoot + '/';
     return resolved == resolvedRoot || resolved.startsWith(rootAsParent);
+}
+
+// One level of an entry's folder: made where nothing has its name (mkdir follows no
+// link), refused where what has it leads outside `root` or is no folder.
+void makeFolderLevel(const QString& folder, const QString& root, const QString& entryName)
+{
+    if (::mkdir(QFile::encodeName(folder).constData(), 0755) != 0 && errno != EEXIST)
+        fail(NoDestination);
+    if (!isWithin(folder, root))
+        fail(OutsideDestination.arg(entryName));
+    if (!QFileInfo(folder).isDir())
+        fail(NoDestination);
 }
 
 void openForReading(QFile& file, const QString& nameInMessage)
@@ -516,36 +530,36 @@ QString TZLBArchive::extractionRoot(const QString& Destination)
     return QDir::cleanPath(QDir(Destination).absolutePath());
 }
 
-// The destination, and with ExtractWithPath one level below it per stored folder, so no
+// With ExtractWithPath one level below the destination per stored folder, so no
 // spelling of the stored path ("\sub\", "sub\", ".\", "...\") can lead beside it. Empty
 // and "." levels add nothing; ".." never gets here (isSafeForExtraction).
-QString TZLBArchive::entryFolder(const QString& root, const TZLBRegistryEntry& entry) const
+QStringList TZLBArchive::entryLevels(const TZLBRegistryEntry& entry) const
 {
-    QString folder = root;
     if (!fExtractWithPath)
-        return folder;
-    const QStringList levels = platform::fromAnsi(entry.FilePath)
-                                   .replace(QLatin1Char('\\'), QLatin1Char('/'))
-                                   .split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    for (const QString& level : levels) {
-        if (level != QLatin1String("."))
-            folder += QLatin1Char('/') + level;
-    }
-    return folder;
+        return {};
+    QStringList levels = platform::fromAnsi(entry.FilePath)
+                             .replace(QLatin1Char('\\'), QLatin1Char('/'))
+                             .split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    levels.removeAll(QStringLiteral("."));
+    return levels;
 }
 
-// The target file of an entry; with `create` its folder is made first. A folder that
-// resolves outside the destination (through a link already there) is refused.
+// The target file of an entry; with `create` its folders are made first, one level at a
+// time, so that a level leading outside the destination (through a link already there)
+// is refused before anything is made below it.
 QString TZLBArchive::prepareTarget(const QString& root, int index, bool create) const
 {
     const TZLBRegistryEntry entry = GetEntry(index);
     if (!isSafeForExtraction(entry, fExtractWithPath))
         fail(UnsafeName.arg(EntryName(index)));
-    const QString folder = entryFolder(root, entry);
-    if (create && !(platform::makeFolderPath(folder) && QFileInfo(folder).isDir()))
+    if (create && !(platform::makeFolderPath(root) && QFileInfo(root).isDir()))
         fail(NoDestination);
-    if (create && !isWithin(folder, root))
-        fail(OutsideDestination.arg(EntryName(index)));
+    QString folder = root;
+    for (const QString& level : entryLevels(entry)) {
+        folder += QLatin1Char('/') + level;
+        if (create)
+            makeFolderLevel(folder, root, EntryName(index));
+    }
     return folder + QLatin1Char('/') + platform::fromAnsi(entry.FileName);
 }
 

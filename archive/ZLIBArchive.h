@@ -127,7 +127,7 @@ private:
 
     void extractEntry(QIODevice& archive, int index, QIODevice& target, bool crcMismatchIsCorrupt);
     static QString extractionRoot(const QString& Destination);
-    QString entryFolder(const QString& root, const TZLBRegistryEntry& entry) const;
+    QStringList entryLevels(const TZLBRegistryEntry& entry) const;
     QString prepareTarget(const QString& root, int index, bool create) const;
     bool extractToFile(QIODevice& archive, const QString& Destination, const QString& root, int index,
                        bool create, bool crcMismatchIsCorrupt);

@@ -304,20 +304,32 @@ private Q_SLOTS:
         }
     }
 
-    // A link inside the destination that leads elsewhere is not a way out either.
+    // A link inside the destination that leads elsewhere is not a way out either, and
+    // nothing is made through it before the entry is refused.
+    void linkedFolderLeadingOutIsRefused_data()
+    {
+        QTest::addColumn<QByteArray>("storedFolder");
+        QTest::newRow("the link itself") << QByteArray("sub\\");
+        QTest::newRow("a folder below the link") << QByteArray("sub\\deeper\\");
+    }
+
     void linkedFolderLeadingOutIsRefused()
     {
+        QFETCH(QByteArray, storedFolder);
         const QString outside = path("outside");
         const QString destination = path("linked");
+        QVERIFY(QDir(outside).removeRecursively() && QDir(destination).removeRecursively());
         QVERIFY(QDir().mkpath(outside) && QDir().mkpath(destination));
         QVERIFY(QFile::link(outside, destination + "/sub"));
-        writeFile(path("link.qmz"), assembleArchive("r", {storedRecord("r.bin", "sub\\", "r")}, true));
+        writeFile(path("link.qmz"), assembleArchive("r", {storedRecord("r.bin", storedFolder, "r")}, true));
         TZLBArchive archive;
         archive.setExtractWithPath(true);
         archive.OpenArchive(path("link.qmz"));
         QCOMPARE(errorOf([&] { archive.ExtractAll(destination); }),
-                 QStringLiteral("Folder leads outside the destination (sub\\r.bin)"));
-        QCOMPARE(filesIn(outside), QStringList());
+                 QStringLiteral("Folder leads outside the destination (%1r.bin)")
+                     .arg(QLatin1String(storedFolder)));
+        QCOMPARE(QDir(outside).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                 QStringList());
     }
 
     // An entry is written beside its target and renamed over it only when complete and, if
