@@ -5,6 +5,7 @@
 #include "platform/Folders.h"
 #include "platform/SmallFile.h"
 
+#include <QHash>
 #include <QLockFile>
 #include <QStringDecoder>
 #include <QStringList>
@@ -16,7 +17,9 @@ namespace {
 
 // A hive as its lines, so that a rewrite changes only the line of the value it writes
 // and keeps comments, blank lines and the hive's line ends; beside them the keys and
-// values the lines hold, each with the line it stands on.
+// values the lines hold, each with the line it stands on. Keys and values are also
+// indexed by their case-folded names, so that reading a hive takes time in proportion to
+// its size, however many values one key holds.
 struct HiveValue
 {
     QString name;
@@ -28,6 +31,7 @@ struct HiveKey
 {
     QString path;
     std::vector<HiveValue> values;
+    QHash<QString, std::size_t> valueIndex;
     qsizetype lastLine; // where a new value of the key goes after
 };
 
@@ -36,6 +40,7 @@ struct Hive
     QStringList lines;
     bool crlf = false;
     std::vector<HiveKey> keys;
+    QHash<QString, std::size_t> keyIndex;
 };
 
 // Settings are a few lines each; a larger file is not a hive of ours.
@@ -114,22 +119,39 @@ std::optional<QString> unescape(QStringView text)
     return out;
 }
 
+// Key and value names compare without case, as the registry's do.
+QString indexName(const QString& name)
+{
+    return name.toCaseFolded();
+}
+
 HiveKey* findKey(Hive& hive, const QString& path)
 {
-    for (HiveKey& key : hive.keys) {
-        if (key.path.compare(path, Qt::CaseInsensitive) == 0)
-            return &key;
-    }
-    return nullptr;
+    const auto found = hive.keyIndex.constFind(indexName(path));
+    return found == hive.keyIndex.cend() ? nullptr : &hive.keys[*found];
+}
+
+HiveKey& addKey(Hive& hive, const QString& path, qsizetype line)
+{
+    hive.keyIndex.insert(indexName(path), hive.keys.size());
+    return hive.keys.emplace_back(HiveKey{path, {}, {}, line});
 }
 
 HiveValue* findValue(HiveKey& key, const QString& name)
 {
-    for (HiveValue& value : key.values) {
-        if (value.name.compare(name, Qt::CaseInsensitive) == 0)
-            return &value;
+    const auto found = key.valueIndex.constFind(indexName(name));
+    return found == key.valueIndex.cend() ? nullptr : &key.values[*found];
+}
+
+// Sets the value, or adds it to the key when the key has none of its name.
+void putValue(HiveKey& key, const HiveValue& value)
+{
+    if (HiveValue* existing = findValue(key, value.name)) {
+        *existing = value;
+        return;
     }
-    return nullptr;
+    key.valueIndex.insert(indexName(value.name), key.values.size());
+    key.values.push_back(value);
 }
 
 QString valueLine(const QString& name, const QString& text)
@@ -163,10 +185,8 @@ std::optional<Hive> parseHive(const QByteArray& bytes)
             if (!path)
                 return std::nullopt;
             key = findKey(hive, *path);
-            if (!key) {
-                hive.keys.push_back({*path, {}, index});
-                key = &hive.keys.back();
-            }
+            if (!key)
+                key = &addKey(hive, *path, index);
             key->lastLine = index;
             continue;
         }
@@ -177,10 +197,7 @@ std::optional<Hive> parseHive(const QByteArray& bytes)
         const auto value = unescape(QStringView(line).mid(equals + 1));
         if (!name || !value)
             return std::nullopt;
-        if (HiveValue* existing = findValue(*key, *name))
-            *existing = {*name, *value, index};
-        else
-            key->values.push_back({*name, *value, index});
+        putValue(*key, {*name, *value, index});
         key->lastLine = index;
     }
     return hive;
@@ -206,8 +223,7 @@ void setValue(Hive& hive, const QString& keyPath, const QString& valueName, cons
     HiveKey* key = findKey(hive, keyPath);
     if (!key) {
         hive.lines.append(u'[' + escape(keyPath, false) + u']');
-        hive.keys.push_back({keyPath, {}, hive.lines.size() - 1});
-        key = &hive.keys.back();
+        key = &addKey(hive, keyPath, hive.lines.size() - 1);
     }
     if (HiveValue* existing = findValue(*key, valueName)) {
         hive.lines[existing->line] = valueLine(valueName, text);
@@ -216,7 +232,7 @@ void setValue(Hive& hive, const QString& keyPath, const QString& valueName, cons
     const qsizetype at = key->lastLine + 1;
     shiftLines(hive, at);
     hive.lines.insert(at, valueLine(valueName, text));
-    key->values.push_back({valueName, text, at});
+    putValue(*key, {valueName, text, at});
     key->lastLine = at;
 }
 

@@ -294,6 +294,31 @@ private Q_SLOTS:
                  qPrintable(failure));
     }
 
+    // Many values under one key, as the licences owned of many programs are kept: each is
+    // found in any letter case, the later of two spellings of a name wins, a rewrite
+    // changes its own line only and a new value goes after the key's last one.
+    void manyValuesUnderOneKey()
+    {
+        const QString hive = qm::platform::hiveFilePath(HKEY_CURRENT_USER);
+        const QString key = keyPath(QStringLiteral("Many"));
+        QByteArray text = "[" + QString(key).replace(u'\\', QStringLiteral("\\\\")).toUtf8() + "]\n";
+        constexpr int count = 20000;
+        for (int value = 0; value < count; ++value)
+            text += "v" + QByteArray::number(value) + "=" + QByteArray::number(value) + "\n";
+        text += "V7=late\n";
+        QVERIFY(QDir().mkpath(QFileInfo(hive).absolutePath()));
+        writeFile(hive, text);
+
+        QCOMPARE(ReadRegistryString(HKEY_CURRENT_USER, key, QStringLiteral("V0")), QStringLiteral("0"));
+        QCOMPARE(ReadRegistryString(HKEY_CURRENT_USER, key.toLower(), QStringLiteral("v19999")),
+                 QStringLiteral("19999"));
+        QCOMPARE(ReadRegistryString(HKEY_CURRENT_USER, key, QStringLiteral("v7")), QStringLiteral("late"));
+        QVERIFY(WriteRegistryString(HKEY_CURRENT_USER, key, QStringLiteral("V5"), QStringLiteral("five")));
+        QVERIFY(WriteRegistryString(HKEY_CURRENT_USER, key, QStringLiteral("new"), QStringLiteral("1")));
+        text.replace("\nv5=5\n", "\nV5=five\n");
+        QCOMPARE(readFile(hive), text + "new=1\n");
+    }
+
     // On a full disk the hive stays as it was and the failure names it; where not even the
     // lock file fits, the reason is the lock, never another program.
     void aFullDiskKeepsTheHive_data()
