@@ -13,15 +13,20 @@ namespace qm::stats {
 
 namespace {
 
+// New archives are this followed by six random characters.
+const QString newArchivePrefix = QStringLiteral("qmz");
+
 // A name for the new archive in the user's private temporary folder, where nobody else
-// can create or replace files; the archive itself must create the file.
+// can create or replace files; the archive itself must create the file. What a killed
+// write left there goes first.
 QString newArchiveName()
 {
     QString reason;
     const QString folder = qm::platform::privateTempFolder(&reason);
     if (folder.isEmpty())
         throw qm::Error(reason);
-    QTemporaryFile reserved(folder + QStringLiteral("/qmzXXXXXX.qmz"));
+    qm::platform::removeStaleFiles(folder, newArchivePrefix);
+    QTemporaryFile reserved(folder + u'/' + newArchivePrefix + QStringLiteral("XXXXXX"));
     if (!reserved.open())
         throw qm::Error(reserved.errorString());
     return reserved.fileName(); // removed again when `reserved` goes

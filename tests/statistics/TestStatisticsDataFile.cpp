@@ -9,6 +9,7 @@
 #include "support/TestFiles.h"
 
 #include <QBuffer>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -141,6 +142,20 @@ private Q_SLOTS:
                  (QStringList{"kept.qmz", "old.qmz"}));
         const QStringList leftovers{QStringLiteral("qmz*"), QStringLiteral("VAZ*")};
         QCOMPARE(QDir(qm::platform::privateTempFolder()).entryList(leftovers, QDir::Files), QStringList());
+    }
+
+    // A write killed before its archive was in place leaves it in the temporary folder;
+    // the next write removes it.
+    void aKilledWritesArchiveGoesWithTheNextWrite()
+    {
+        QFile leftover(qm::platform::privateTempFolder() + QStringLiteral("/qmzAbC123"));
+        QVERIFY(leftover.open(QIODevice::WriteOnly));
+        QVERIFY(leftover.setFileTime(QDateTime::currentDateTime().addSecs(-3600),
+                                     QFileDevice::FileModificationTime));
+        leftover.close();
+        TZLBArchive archive;
+        saveStatisticsRows(archive, sampleRows(), path("new.qmz"));
+        QVERIFY(!leftover.exists());
     }
 
     void damagedFilesRaise_data()
