@@ -42,7 +42,8 @@ QString valueName(int index)
 // A hive of about `bytes` bytes: one key holding as many values as fit.
 QByteArray hiveText(qsizetype bytes, int* values)
 {
-    QByteArray text = "[" + Key.toUtf8() + "]\n";
+    // A key line holds its backslashes escaped.
+    QByteArray text = "[" + QString(Key).replace(u'\\', QStringLiteral("\\\\")).toUtf8() + "]\n";
     int count = 0;
     for (; text.size() < bytes - 64; ++count)
         text += valueName(count).toUtf8() + "=" + QByteArray::number(count % 1000) + "\n";
