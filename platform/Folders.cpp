@@ -2,7 +2,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -34,17 +36,52 @@ bool isPrivateFolder(const QString& path, QString* error)
             *error = systemError(errno);
         return false;
     }
-    if (!S_ISDIR(info.st_mode) || info.st_uid != ::geteuid()) {
+    if (!S_ISDIR(info.st_mode) || info.st_uid != ::geteuid() || (info.st_mode & 077) != 0) {
         if (error)
-            *error = QStringLiteral("%1 is not a folder of this user").arg(path);
-        return false;
-    }
-    if ((info.st_mode & 077) != 0 && ::chmod(QFile::encodeName(path).constData(), 0700) != 0) {
-        if (error)
-            *error = systemError(errno);
+            *error = QStringLiteral("%1 is not a private folder of this user").arg(path);
         return false;
     }
     return true;
+}
+
+// The user's own folder made private again where its mode let others in; a folder that
+// is not the user's is never changed.
+bool isOwnFolderMadePrivate(const QString& path)
+{
+    struct stat info
+    {
+    };
+    const QByteArray name = QFile::encodeName(path);
+    return ::lstat(name.constData(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() &&
+           ((info.st_mode & 077) == 0 || ::chmod(name.constData(), 0700) == 0);
+}
+
+// Where the usual name is taken by someone else: a private folder of the user named after
+// it with six more characters, the first one there or a new one. Nobody else can make a
+// folder that passes as the user's, and the same one is found by every process of the user.
+QString folderBesideTakenName(const QString& usual, QString* error)
+{
+    // Once chosen, kept for the process, so that its files stay together.
+    static QString chosen;
+    if (chosen.startsWith(usual + u'-') && isPrivateFolder(chosen, nullptr))
+        return chosen;
+    const QFileInfo name(usual);
+    const QStringList candidates =
+        QDir(name.path())
+            .entryList({name.fileName() + QStringLiteral("-??????")},
+                       QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QString& candidate : candidates) {
+        const QString path = name.path() + u'/' + candidate;
+        if (isPrivateFolder(path, nullptr))
+            return chosen = path;
+    }
+    QByteArray pattern = QFile::encodeName(usual + QStringLiteral("-XXXXXX"));
+    if (::mkdtemp(pattern.data()) == nullptr) {
+        if (error)
+            *error = systemError(errno);
+        return {};
+    }
+    return chosen = QFile::decodeName(pattern);
 }
 
 } // namespace
@@ -90,13 +127,13 @@ QString systemLibraryFolder()
 QString privateTempFolder(QString* error)
 {
     const QString base = environmentFolder("TMPDIR", QStringLiteral("/tmp"));
-    const QString folder = base + QStringLiteral("/qmconcurrentusers-%1").arg(::geteuid());
-    if (::mkdir(QFile::encodeName(folder).constData(), 0700) != 0 && errno != EEXIST) {
+    const QString usual = base + QStringLiteral("/qmconcurrentusers-%1").arg(::geteuid());
+    if (::mkdir(QFile::encodeName(usual).constData(), 0700) != 0 && errno != EEXIST) {
         if (error)
             *error = systemError(errno);
         return {};
     }
-    return isPrivateFolder(folder, error) ? folder : QString();
+    return isOwnFolderMadePrivate(usual) ? usual : folderBesideTakenName(usual, error);
 }
 
 QString privateRuntimeFolder(QString* error)

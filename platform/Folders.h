@@ -19,12 +19,15 @@ QString userDataFolder();
 QString systemDataFolder();
 QString systemLibraryFolder();
 
-// The user's private temporary folder below $TMPDIR (or /tmp): created with mode 0700
-// when missing, and accepted only when it is a real folder (not a symlink) owned by the
-// user that nobody else can enter. Returns an empty text, with the reason in *error,
-// when no such folder can be had.
+// The user's private temporary folder below $TMPDIR (or /tmp): qmconcurrentusers-<uid>,
+// created with mode 0700 when missing and made 0700 again when the user's own folder lets
+// others in. When that name is taken by anything else (another account's folder, a file,
+// a link), it is qmconcurrentusers-<uid>-XXXXXX instead: the first such folder that is the
+// user's alone, or a new one. Returns an empty text, with the reason in *error, when no
+// such folder can be had.
 QString privateTempFolder(QString* error = nullptr);
-// $XDG_RUNTIME_DIR when it is set and private, else the private temporary folder.
+// $XDG_RUNTIME_DIR when it is set and private (the user's, mode 0700: its mode is never
+// changed), else the private temporary folder.
 QString privateRuntimeFolder(QString* error = nullptr);
 
 // Creates a folder and its missing parents with the ordinary mode; on failure returns

@@ -10,7 +10,6 @@
 #include <QMutex>
 #include <QPointer>
 #include <QtEndian>
-#include <csignal>
 #include <memory>
 #include <optional>
 #include <sys/socket.h>
@@ -308,16 +307,19 @@ bool postMessage(const QString& window, MessageId message, quint64 wParam, qint6
     return deliver(Delivery::Posted, window, message, wParam, lParam);
 }
 
-bool endWindowOwner(const QString& window)
+std::optional<qint64> windowOwner(const QString& window)
 {
     // Only a window that still takes connections, and only as this user, names its owner.
     const std::unique_ptr<QLocalSocket> socket = connectToWindow(window);
     const std::optional<ucred> owner = socket ? peerCredentials(*socket) : std::nullopt;
-    if (!owner || owner->pid <= 0 || owner->pid == ::getpid())
-        return false;
-    // The name goes first, so no window that listens anew once the owner has gone loses it.
+    if (!owner)
+        return std::nullopt;
+    return owner->pid;
+}
+
+void freeWindowName(const QString& window)
+{
     QLocalServer::removeServer(window);
-    return ::kill(owner->pid, SIGKILL) == 0;
 }
 
 MessageWindow::MessageWindow(Handler handler, QObject* parent)

@@ -19,6 +19,7 @@
 #include <QString>
 #include <chrono>
 #include <functional>
+#include <optional>
 
 class QLocalServer;
 class QLocalSocket;
@@ -57,11 +58,14 @@ bool sendMessage(const QString& window, MessageId message, quint64 wParam, qint6
 // Delivers a message without waiting for it to be handled.
 bool postMessage(const QString& window, MessageId message, quint64 wParam, qint64 lParam);
 
-// Ends the program that owns the window (one of this user's, never this process itself)
-// and frees the window's name, so that a new window of the class can listen at once.
-// For a receiver that no longer answers; a stopped program is ended too. Returns whether
-// an owner was ended.
-bool endWindowOwner(const QString& window);
+// The number of the process that listens as the window (one of this user's), as the
+// system recorded it when listening began; nothing when no window answers there. That
+// process may have ended since and its number gone to another: compare the number, never
+// signal it.
+std::optional<qint64> windowOwner(const QString& window);
+// Frees the window's name, so that a new window of the class can listen at once; the
+// receiver that had it can no longer be reached. For a receiver that no longer answers.
+void freeWindowName(const QString& window);
 
 // A message as the receiver sees it: the number its own registration gives the name.
 struct WindowMessage

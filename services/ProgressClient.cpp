@@ -1,5 +1,7 @@
 #include "services/ProgressClient.h"
 
+#include "platform/ChildProgram.h"
+#include "platform/Error.h"
 #include "platform/LocalChannel.h"
 #include "platform/ProgramFile.h"
 #include "progress/ProgressCommandLine.h"
@@ -11,8 +13,8 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QGuiApplication>
-#include <QProcess>
 #include <QWindow>
+#include <vector>
 
 using namespace qm::platform;
 
@@ -88,9 +90,35 @@ void LocateProgressApp()
     }
 }
 
-// Sends one message of a display. A program that does not answer in time is stopped or
-// hung: it is ended and its window's name freed, so the operation goes on without it and
-// the next display starts a fresh program. False when the message did not get through.
+// The progress programs this tool started, until they are seen to have ended.
+std::vector<ChildProgram>& startedPrograms()
+{
+    static std::vector<ChildProgram> programs;
+    return programs;
+}
+
+void ForgetEndedPrograms()
+{
+    std::erase_if(startedPrograms(), [](ChildProgram& program) { return !program.running(); });
+}
+
+// A window that does not answer in time belongs to a program that is stopped or hung:
+// its name is freed, so the operation goes on without it and the next display starts a
+// fresh program. The program is ended only when it is one this tool started and still
+// knows; the window's owner as the socket reports it may be a process long gone, whose
+// number now names an unrelated one.
+void GiveUpOnWindow(const QString& window)
+{
+    const std::optional<qint64> owner = windowOwner(window);
+    freeWindowName(window);
+    ForgetEndedPrograms();
+    for (ChildProgram& program : startedPrograms()) {
+        if (owner == program.pid())
+            program.end();
+    }
+}
+
+// Sends one message of a display; false when it did not get through.
 bool SendToProgram(const QString& window, MessageId message, quint64 wParam, qint64 lParam)
 {
     // Before the unit start-up the message has no name: nothing is sent, nobody is ended.
@@ -98,7 +126,7 @@ bool SendToProgram(const QString& window, MessageId message, quint64 wParam, qin
         return false;
     if (sendMessage(window, message, wParam, lParam))
         return true;
-    endWindowOwner(window);
+    GiveUpOnWindow(window);
     return false;
 }
 
@@ -128,13 +156,11 @@ void StartProgressApp(const QString& caption, const QString& status, qint64 bitm
     // An argument list, so the texts reach the program as they are, whatever they hold.
     // The program outlives this one, so it holds none of the tool's standard streams:
     // whoever reads the tool's output would otherwise wait for the program to end.
-    QProcess program;
-    program.setProgram(ProgressAppPath);
-    program.setArguments(ProgressCommandLine(caption, status, bitmapSize, ApplicationWindowHandle()));
-    program.setStandardInputFile(QProcess::nullDevice());
-    program.setStandardOutputFile(QProcess::nullDevice());
-    program.setStandardErrorFile(QProcess::nullDevice());
-    program.startDetached();
+    std::optional<ChildProgram> program = ChildProgram::start(
+        ProgressAppPath, ProgressCommandLine(caption, status, bitmapSize, ApplicationWindowHandle()));
+    ForgetEndedPrograms();
+    if (program)
+        startedPrograms().push_back(std::move(*program));
 }
 
 } // namespace
@@ -171,8 +197,14 @@ void ShowProgress(const QString& caption, const QString& status, qint64 BitmapSi
 {
     if (QCoreApplication::instance())
         QCoreApplication::processEvents();
-    if (!ProgramPresent(ProgressAppPath))
-        LocateProgressApp();
+    try {
+        if (!ProgramPresent(ProgressAppPath))
+            LocateProgressApp();
+    } catch (const qm::Error&) {
+        // No temporary folder to write the program to: the operation goes on without
+        // the display, which is never a condition of it.
+        return;
+    }
     if (!ProgramPresent(ProgressAppPath))
         return;
     const QString window = findWindow(progressWindowClass);

@@ -2,8 +2,9 @@
 // carries in the file store of its hidden tools form, is written to the user's private
 // temporary folder when needed, started with a command line, and driven over the local
 // message channel while the tool's own window is blocked. A program that does not answer
-// within the channel's time limit is ended: the display goes on without it and the next
-// one starts a fresh program.
+// within the channel's time limit is given up: its window's name is freed, the display
+// goes on without it and the next one starts a fresh program. It is ended only when it is
+// a program this tool started and has not yet seen end.
 //
 // The program body runs the unit start-up before the main window and the shut-down after
 // the message loop has ended, most simply with a TQuellmarToolsUnit on main()'s stack:
@@ -63,8 +64,8 @@ public:
 };
 
 // Shows the progress display: passes the texts to a running progress program and asks
-// it to show itself, or writes out and starts the program. Throws qm::Error when the
-// temporary folder is unusable; any other failure just leaves the display away.
+// it to show itself, or writes out and starts the program. Any failure, an unusable
+// temporary folder included, just leaves the display away.
 void ShowProgress(const QString& caption, const QString& status, qint64 BitmapSize);
 // Asks a running progress program to hide; it keeps running.
 void HideProgress();

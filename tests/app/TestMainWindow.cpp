@@ -101,7 +101,8 @@ private slots:
     void connectionTypeSwitch();
     void closingSavesNothing();
     void folderFailureStillOpens();
-    void uncaughtFailureEndsOnlyTheOperation();
+    void takenTemporaryFolderNeverStopsConnecting_data();
+    void takenTemporaryFolderNeverStopsConnecting();
 
 private:
     template <class T = QWidget> T* component(const char* name)
@@ -367,26 +368,34 @@ void TestMainWindow::folderFailureStillOpens()
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
 }
 
-void TestMainWindow::uncaughtFailureEndsOnlyTheOperation()
+void TestMainWindow::takenTemporaryFolderNeverStopsConnecting_data()
 {
-    // Someone else's file where the private temporary folder belongs: connecting cannot
-    // write the progress program, and no handler of its own catches that.
+    QTest::addColumn<bool>("anotherFolder");
+    QTest::newRow("another folder is taken") << true;
+    QTest::newRow("no temporary folder at all") << false;
+}
+
+void TestMainWindow::takenTemporaryFolderNeverStopsConnecting()
+{
+    QFETCH(bool, anotherFolder);
+    // Someone else's file where the private temporary folder belongs: the tool takes a
+    // folder of its own beside it. Where none can be made, the progress window stays
+    // away, and connecting goes on all the same.
     QTemporaryDir tmp;
     QFile squatter(tmp.filePath(QStringLiteral("qmconcurrentusers-%1").arg(::geteuid())));
     QVERIFY(squatter.open(QIODevice::WriteOnly));
     squatter.close();
     const QByteArray oldTmp = qgetenv("TMPDIR");
-    qputenv("TMPDIR", QFile::encodeName(tmp.path()));
+    qputenv("TMPDIR", QFile::encodeName(anotherFolder ? tmp.path() : squatter.fileName()));
     const auto restoreTmp = qScopeGuard([&] { qputenv("TMPDIR", oldTmp); });
 
     component<QAbstractButton>("BitBtn2")->click();
 
+    // The fixture has no data link: connecting gets as far as asking for one.
     QCOMPARE(m_messages->shown().size(), 1);
-    QCOMPARE(m_messages->shown().first().caption, QCoreApplication::applicationName());
-    QCOMPARE(m_messages->shown().first().text, QStringLiteral("Unable to generate temporary path"));
-    QCOMPARE(m_messages->shown().first().flags, unsigned(mbOk | mbIconStop));
-    auto* pages = component<QTabWidget>("PageControl1");
-    QVERIFY(!pages->isTabVisible(pages->indexOf(component("TabSheet2"))));
+    QVERIFY2(m_messages->shown().first().text.startsWith(
+                 QStringLiteral("Det gick inte att hämta användarnamn och lösenord till databasen!\r\r")),
+             qPrintable(m_messages->shown().first().text));
     QVERIFY(component("BitBtn2")->isEnabled());
 }
 

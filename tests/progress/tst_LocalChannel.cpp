@@ -221,35 +221,22 @@ private slots:
         QCOMPARE(receiver.received().size(), 2);
     }
 
-    void stoppedOwnerIsEndedAndItsNameFreed()
+    void ownerIsTheListeningProcessAndItsNameCanBeFreed()
     {
         const pid_t child = ::fork();
         if (child == 0)
             ::_exit(listenWithoutAnswering(QFile::encodeName(socketPath())));
         QTRY_VERIFY(!findWindow(testClass).isEmpty());
-        QCOMPARE(::kill(child, SIGSTOP), 0);
-        // The stopped owner's limit runs out at once instead of after its two seconds.
-        setPeerClock([](std::chrono::milliseconds) { return QDeadlineTimer(0); });
-        const bool answered = sendMessage(socketPath(), registerWindowMessage(QStringLiteral("QM_X")), 0, 0);
-        setPeerClock({});
-        QVERIFY(!answered);
+        QCOMPARE(windowOwner(socketPath()), std::optional<qint64>(child));
 
-        QVERIFY(endWindowOwner(socketPath()));
-        int status = 0;
-        QCOMPARE(::waitpid(child, &status, 0), child);
-        QVERIFY(WIFSIGNALED(status));
-        QCOMPARE(WTERMSIG(status), SIGKILL);
+        freeWindowName(socketPath());
         QVERIFY(!QFile::exists(socketPath()));
+        QCOMPARE(windowOwner(socketPath()), std::nullopt);
         ReceiverThread successor;
         QVERIFY2(successor.listening(), qPrintable(successor.error()));
-    }
-
-    void ownerIsNeverThisProcess()
-    {
-        ReceiverThread receiver;
-        QVERIFY(!endWindowOwner(findWindow(testClass)));
-        QCOMPARE(findWindow(testClass), socketPath());
-        QVERIFY(!endWindowOwner(socketPath() + QStringLiteral("-none")));
+        QCOMPARE(windowOwner(socketPath()), std::optional<qint64>(::getpid()));
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
     }
 
     void unregisteredNumberIsNotSent()
@@ -343,7 +330,7 @@ private slots:
         QTRY_VERIFY(QFile::exists(socket));
         QCOMPARE(findWindow(testClass), QString());
         QVERIFY(!sendMessage(socket, registerWindowMessage(QStringLiteral("QM_X")), 0, 0));
-        QVERIFY(!endWindowOwner(socket));
+        QCOMPARE(windowOwner(socket), std::nullopt);
         ::kill(child, SIGKILL);
         ::waitpid(child, nullptr, 0);
     }

@@ -2,6 +2,7 @@
 // progress program is written out and started by ShowProgress. The program runs its
 // clock 20 times faster (two seconds pass in a tenth) and appends its window state to a
 // trace file, so the test observes it without waiting for seconds.
+#include "platform/Folders.h"
 #include "platform/LocalChannel.h"
 #include "platform/PeerClock.h"
 #include "platform/ProgramFile.h"
@@ -15,7 +16,10 @@
 #include <QTest>
 #include <csignal>
 #include <functional>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -82,6 +86,11 @@ private slots:
         if (m_stoppedPid != 0 && !processEnded(m_stoppedPid))
             ::kill(pid_t(m_stoppedPid), SIGKILL);
         m_stoppedPid = 0;
+        if (m_squatters != 0) {
+            ::kill(-m_squatters, SIGKILL);
+            ::waitpid(m_squatters, nullptr, 0);
+            m_squatters = 0;
+        }
         FinalizeQuellmarTools();
         QTRY_VERIFY_WITH_TIMEOUT(qm::platform::findWindow(windowClass).isEmpty(), startTimeoutMs);
         QFile::remove(tempCopy());
@@ -195,6 +204,32 @@ private slots:
         QCOMPARE(trace().last().caption, connectCaption);
     }
 
+    // Another process of the user took the window's name, handed the socket to a child
+    // that never answers, and ended; its number went to an unrelated program. Giving up
+    // on the window leaves that program running and frees the name for a fresh program.
+    void unrelatedProgramIsNeverEnded()
+    {
+        const QByteArray socket =
+            QFile::encodeName(qm::platform::privateRuntimeFolder() + u'/' + windowClass);
+        const pid_t standIn = ::fork();
+        if (standIn == 0)
+            squatAndBecomeStandIn(socket);
+        m_squatters = standIn;
+        QTRY_COMPARE(readFile(QStringLiteral("/proc/%1/comm").arg(standIn)), QByteArray("sleep\n"));
+        QCOMPARE(qm::platform::windowOwner(qm::platform::findWindow(windowClass)),
+                 std::optional<qint64>(standIn));
+
+        ShowProgress(connectCaption, connectStatus, 0);
+        QVERIFY(!processEnded(standIn));
+        QVERIFY(qm::platform::findWindow(windowClass).isEmpty());
+
+        ShowProgress(connectCaption, connectStatus, 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!qm::platform::findWindow(windowClass).isEmpty(), startTimeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!trace().isEmpty(), startTimeoutMs);
+        QVERIFY(trace().last().pid != standIn);
+        QVERIFY(!processEnded(standIn));
+    }
+
     void outdatedCopyInTheTemporaryFolderIsReplaced()
     {
         writeFile(tempCopy(), "#!/bin/sh\n", userOnly);
@@ -293,8 +328,31 @@ private:
         return std::any_of(lines.begin(), lines.end(), [](const TraceLine& line) { return line.visible; });
     }
 
+    // Runs in a forked child, so plain system calls only: listens at the path in a process
+    // group of its own, hands the socket to a child that never takes a connection, and
+    // becomes an unrelated program under the same number, as a reused number would be.
+    [[noreturn]] static void squatAndBecomeStandIn(const QByteArray& path)
+    {
+        ::setpgid(0, 0);
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        qstrncpy(address.sun_path, path.constData(), sizeof address.sun_path);
+        if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            ::listen(fd, 8) != 0)
+            ::_exit(3);
+        if (::fork() == 0) {
+            for (;;)
+                ::pause();
+        }
+        ::close(fd);
+        ::execl("/bin/sleep", "sleep", "600", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+
     QString m_traceFile;
     qint64 m_stoppedPid = 0;
+    pid_t m_squatters = 0; // the process group of a squatter and its stand-in
 };
 
 QTEST_MAIN(ProgressClientTest)
