@@ -6,13 +6,23 @@ namespace qm::stats {
 
 namespace {
 
+// A spreadsheet takes a cell that begins with '=', '+', '-' or '@' for a formula, and
+// some look past a leading tab or CR. An apostrophe ahead makes such a cell plain text
+// that still reads as the value.
+bool startsLikeFormula(const QString& text)
+{
+    static const QString formulaStarts = QStringLiteral("=+-@\t\r");
+    return !text.isEmpty() && formulaStarts.contains(text.front());
+}
+
 QString csvField(const QString& text)
 {
+    const QString value = startsLikeFormula(text) ? u'\'' + text : text;
     const bool needsQuotes =
-        text.contains(u';') || text.contains(u'"') || text.contains(u'\n') || text.contains(u'\r');
+        value.contains(u';') || value.contains(u'"') || value.contains(u'\n') || value.contains(u'\r');
     if (!needsQuotes)
-        return text;
-    QString quoted = text;
+        return value;
+    QString quoted = value;
     quoted.replace(u'"', QStringLiteral("\"\""));
     return u'"' + quoted + u'"';
 }
@@ -31,59 +41,84 @@ QString optionalNumber(const std::optional<int>& number)
     return number ? QString::number(*number) : QString();
 }
 
+void forEachLine(const TCsvTable& table, const std::function<void(const QString&)>& take)
+{
+    take(csvLine(table.header));
+    for (qsizetype index = 0; index < table.rowCount; ++index)
+        take(csvLine(table.row(index)));
+}
+
 } // namespace
 
 TCsvTable dailyRowsCsv(const QList<TDailyPeak>& rows)
 {
-    TCsvTable table{{QStringLiteral("program"), QStringLiteral("datum"), QStringLiteral("users")}, {}};
-    for (const TDailyPeak& row : rows)
-        table.rows.append({row.program, row.stamp.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
-                           QString::number(row.peak)});
-    return table;
+    return {{QStringLiteral("program"), QStringLiteral("datum"), QStringLiteral("users")},
+            rows.size(),
+            [rows](qsizetype index) {
+                const TDailyPeak& row = rows.at(index);
+                return QStringList{row.program, row.stamp.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+                                   QString::number(row.peak)};
+            }};
 }
 
 TCsvTable periodPeaksCsv(const QList<TPeriodPeak>& peaks)
 {
-    TCsvTable table{
+    return {
         {QStringLiteral("program"), QStringLiteral("period"), QStringLiteral("peak"), QStringLiteral("days")},
-        {}};
-    for (const TPeriodPeak& peak : peaks)
-        table.rows.append(
-            {peak.program, peak.period, QString::number(peak.peak), QString::number(peak.days)});
-    return table;
+        peaks.size(),
+        [peaks](qsizetype index) {
+            const TPeriodPeak& peak = peaks.at(index);
+            return QStringList{peak.program, peak.period, QString::number(peak.peak),
+                               QString::number(peak.days)};
+        }};
 }
 
 TCsvTable sizingCsv(const QList<TProgramSizing>& sizing)
 {
-    TCsvTable table{{QStringLiteral("program"), QStringLiteral("days"), QStringLiteral("highest"),
-                     QStringLiteral("p95"), QStringLiteral("p90"), QStringLiteral("median"),
-                     QStringLiteral("capacity"), QStringLiteral("days_at_capacity"),
-                     QStringLiteral("peak_percent")},
-                    {}};
-    for (const TProgramSizing& program : sizing)
-        table.rows.append({program.program, QString::number(program.days), QString::number(program.highest),
-                           QString::number(program.p95), QString::number(program.p90),
-                           QString::number(program.median), optionalNumber(program.capacity),
-                           optionalNumber(program.daysAtCapacity), optionalNumber(program.peakPercent)});
-    return table;
+    return {{QStringLiteral("program"), QStringLiteral("days"), QStringLiteral("highest"),
+             QStringLiteral("p95"), QStringLiteral("p90"), QStringLiteral("median"),
+             QStringLiteral("capacity"), QStringLiteral("days_at_capacity"), QStringLiteral("peak_percent")},
+            sizing.size(),
+            [sizing](qsizetype index) {
+                const TProgramSizing& program = sizing.at(index);
+                return QStringList{program.program,
+                                   QString::number(program.days),
+                                   QString::number(program.highest),
+                                   QString::number(program.p95),
+                                   QString::number(program.p90),
+                                   QString::number(program.median),
+                                   optionalNumber(program.capacity),
+                                   optionalNumber(program.daysAtCapacity),
+                                   optionalNumber(program.peakPercent)};
+            }};
 }
 
 QString csvLines(const TCsvTable& table, const QString& lineEnd)
 {
-    QString text = csvLine(table.header) + lineEnd;
-    for (const QStringList& row : table.rows)
-        text += csvLine(row) + lineEnd;
+    QString text;
+    forEachLine(table, [&](const QString& line) { text += line + lineEnd; });
     return text;
 }
 
-QByteArray csvFileBytes(const TCsvTable& table)
+void writeCsv(QIODevice& device, const TCsvTable& table)
 {
-    return QByteArrayLiteral("\xEF\xBB\xBF") + csvLines(table, QStringLiteral("\r\n")).toUtf8();
+    const auto write = [&device](const QByteArray& bytes) {
+        if (device.write(bytes) != bytes.size())
+            throw qm::Error(device.errorString());
+    };
+    write(QByteArrayLiteral("\xEF\xBB\xBF"));
+    forEachLine(table, [&](const QString& line) { write((line + QStringLiteral("\r\n")).toUtf8()); });
 }
 
 void writeCsvFile(const QString& path, const TCsvTable& table)
 {
-    qm::platform::writeFileReplacing(path, csvFileBytes(table));
+    qm::platform::ReplacementFile file(path);
+    try {
+        writeCsv(file.file(), table);
+    } catch (const qm::Error&) {
+        // The file keeps the failed write, and committing reports it naming the file.
+    }
+    file.commit();
 }
 
 } // namespace qm::stats

@@ -43,8 +43,32 @@ QList<int> oneTo(int n)
 // The rows of a CSV table without its header, joined as the command line prints them.
 QString bodyLines(const TCsvTable& table)
 {
-    return csvLines({{}, table.rows}, QStringLiteral("\n")).mid(1);
+    const QString lines = csvLines(table, QStringLiteral("\n"));
+    return lines.mid(lines.indexOf(u'\n') + 1);
 }
+
+// A device that takes `capacity` bytes and refuses the rest, as a full disk does.
+class FullDevice : public QIODevice
+{
+public:
+    explicit FullDevice(qint64 capacity) : m_capacity(capacity) { open(QIODevice::WriteOnly); }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char*, qint64 length) override
+    {
+        if (m_taken + length > m_capacity) {
+            setErrorString(QStringLiteral("No space left on device"));
+            return -1;
+        }
+        m_taken += length;
+        return length;
+    }
+
+private:
+    qint64 m_capacity;
+    qint64 m_taken = 0;
+};
 
 // Two programs around the turn of 2008 into 2009 (ISO week 2009-W01 runs from Monday
 // 29 December to Sunday 4 January), a later day of 2009, and a second row on one day.
@@ -208,6 +232,56 @@ private slots:
         writeCsvFile(path, dailyRowsCsv({row(QStringLiteral("P"), "2009-03-26", 1)}));
         QCOMPARE(readFile(path),
                  QByteArray("\xEF\xBB\xBFprogram;datum;users\r\nP;2009-03-26 08:15:00;1\r\n"));
+    }
+
+    // Each field as written: quoted where it holds the separator, a quote or a line break,
+    // and with an apostrophe ahead where a spreadsheet would take it for a formula.
+    void csvFields_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("written");
+        const struct
+        {
+            const char* name;
+            const char* value;
+            const char* written;
+        } cases[] = {
+            {"plain", "ALFA", "ALFA"},
+            {"separator", "A;B", "\"A;B\""},
+            {"quotes", "say \"hi\"", "\"say \"\"hi\"\"\""},
+            {"line feed", "two\nlines", "\"two\nlines\""},
+            {"lone carriage return", "two\rlines", "\"two\rlines\""},
+            {"equals sign", "=1+1", "'=1+1"},
+            {"plus", "+46", "'+46"},
+            {"minus", "-2", "'-2"},
+            {"at sign", "@SUM(A1)", "'@SUM(A1)"},
+            {"tab", "\t=1", "'\t=1"},
+            {"carriage return first", "\r=1", "\"'\r=1\""},
+            {"formula with separator", "=A1;\"x\"", "\"'=A1;\"\"x\"\"\""},
+            {"sign inside", "A=1-2", "A=1-2"},
+        };
+        for (const auto& field : cases)
+            QTest::newRow(field.name) << QString::fromUtf8(field.value) << QString::fromUtf8(field.written);
+    }
+
+    void csvFields()
+    {
+        QFETCH(QString, value);
+        QTEST(csvLines({{value}}, QString()), "written");
+    }
+
+    // Rows are made as they are written, and writing stops at the first refused write:
+    // a table far larger than memory would hold as text never is.
+    void csvIsWrittenAsTheRowsAreMade()
+    {
+        qsizetype made = 0;
+        const TCsvTable table{{QStringLiteral("n")}, 100'000'000, [&made](qsizetype index) {
+                                  ++made;
+                                  return QStringList{QString::number(index)};
+                              }};
+        FullDevice device(4096);
+        QVERIFY_THROWS_EXCEPTION(qm::Error, writeCsv(device, table));
+        QCOMPARE_LT(made, 4096);
     }
 
     void csvFileThatCannotBeWritten()
