@@ -1,5 +1,6 @@
 #include "services/MessageDialogs.h"
 
+#include "platform/PrintableText.h"
 #include "services/BusyCursorPause.h"
 #include "services/ProgressClient.h"
 
@@ -13,7 +14,9 @@ class StandardErrorPresenter final : public TMessagePresenter
 public:
     int Present(const QString& caption, const QString& text, unsigned flags) override
     {
-        QTextStream(stderr) << caption << ": " << QString(text).replace(u'\r', u'\n') << '\n';
+        // The text may quote a database's or a file's own words.
+        QTextStream(stderr) << caption << ": "
+                            << qm::platform::printable(QString(text).replace(u'\r', u'\n'), u"\n") << '\n';
         return (flags & mbYesNo) == mbYesNo ? idNo : idOk;
     }
 };

@@ -109,6 +109,33 @@ private slots:
         QCOMPARE(readFile(path("file.csv")), header + rows.join());
     }
 
+    // An identifier that would retitle and recolour the terminal is printed with its
+    // control characters shown as \xHH; the CSV and the data file keep the real bytes.
+    void controlCharactersArePrintedEscaped()
+    {
+        LicenseLogDatabase database;
+        database.insert({{"\x1b]0;TITLE\x07\x1b[31m", "2009-01-02 11:00:00", 7}});
+        writeFile(path("escapes.udl"), windowsDataLinkBytes(database.connectionString()));
+        const QByteArray escaped = "\\x1b]0;TITLE\\x07\\x1b[31m";
+        const QByteArray raw = "\x1b]0;TITLE\x07\x1b[31m";
+
+        const QmtoolResult printed = runQmtool({"stats", "--udl", path("escapes.udl")});
+        QCOMPARE(printed.out, escaped + "\xC2\xA4"
+                                        "2009-01-02 11:00:00\xC2\xA4"
+                                        "7\xC2\xA4\n");
+        const QmtoolResult overview = runQmtool({"overview", "--udl", path("escapes.udl")});
+        QCOMPARE(overview.out, "program;period;peak;days\n\"" + escaped + "\";2009-01;7;1\n");
+
+        QCOMPARE(runQmtool({"stats", "--udl", path("escapes.udl"), "--write", path("escapes.qmz")}).status,
+                 0);
+        const QmtoolResult read =
+            runQmtool({"stats", "--read", path("escapes.qmz"), "--csv", path("escapes.csv")});
+        QCOMPARE(read.status, 0);
+        QCOMPARE(readFile(path("escapes.csv")),
+                 "\xEF\xBB\xBFprogram;datum;users\r\n\"" + raw + "\";2009-01-02 11:00:00;7\r\n");
+        QCOMPARE(runQmtool({"stats", "--read", path("escapes.qmz")}).out, printed.out);
+    }
+
     // --pdf writes the window's report besides printing; its text holds the programs.
     void writesTheReport()
     {

@@ -8,6 +8,8 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -61,6 +63,8 @@ private slots:
     void prints();
     void failures_data();
     void failures();
+    void helpIsACommand();
+    void nonUtf8FileNameIsReportedAsSuch();
 
 private:
     QTemporaryDir m_dir;
@@ -137,6 +141,33 @@ void TestQmtoolStats::failures()
     QFETCH(QString, message);
 
     expectQmtoolFailure(qmtool(args), status, message);
+}
+
+void TestQmtoolStats::helpIsACommand()
+{
+    const QmtoolResult help = runQmtool({"help"});
+    QCOMPARE(help.status, 0);
+    QCOMPARE(help.err, QByteArray());
+    QVERIFY(help.out.startsWith("Usage: qmtool COMMAND"));
+    QCOMPARE(help.out, runQmtool({"--help"}).out);
+}
+
+// Such a name cannot pass through Qt's arguments unchanged: it is refused as what it is,
+// never reported as a file that does not exist.
+void TestQmtoolStats::nonUtf8FileNameIsReportedAsSuch()
+{
+    const QByteArray name = QFile::encodeName(m_dir.path()) + "/data\xff.qmz";
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT, 0600);
+    QVERIFY(fd >= 0);
+    ::close(fd);
+    QProcess shell;
+    shell.start(QStringLiteral("/bin/sh"),
+                {"-c", "exec \"$0\" stats --read \"$(printf '%s/data\\377.qmz' \"$1\")\"",
+                 qEnvironmentVariable("QM_BIN_DIR") + "/qmtool", m_dir.path()});
+    QVERIFY(shell.waitForFinished(120000));
+    const QByteArray err = shell.readAllStandardError();
+    QCOMPARE(shell.exitCode(), 2);
+    QVERIFY2(err.contains("/data\\xff.qmz' is not UTF-8"), err.constData());
 }
 
 QTEST_GUILESS_MAIN(TestQmtoolStats)

@@ -3,6 +3,8 @@
 // error), 2 usage error.
 #pragma once
 
+#include "platform/PrintableText.h"
+
 #include <QStringList>
 
 namespace qmtool {
@@ -21,9 +23,8 @@ struct Command
     int (*run)(const QStringList& args);
 };
 
-// Text from files or users with its control characters shown as \xHH, so that nothing
-// printed can steer the terminal or break a line into two.
-QString printable(const QString& text);
+using qm::platform::printable;
+using qm::platform::printableMessage;
 
 int runArchive(const QStringList& args);
 int runStoredData(const QStringList& args);

@@ -100,13 +100,21 @@ TCapacities runCapacities(const QStringList& programs, const TCapacities& overri
     return capacities;
 }
 
+// The lines as CSV, with the identifiers' control characters shown as \xHH: this is
+// printed, not saved.
 QString overviewText(const QList<qm::stats::TDailyPeak>& rows, const TCapacities& capacities,
                      const OverviewArguments& arguments)
 {
     const qm::stats::TCsvTable table =
         arguments.sizing ? qm::stats::sizingCsv(qm::stats::programSizing(rows, capacities))
                          : qm::stats::periodPeaksCsv(qm::stats::periodPeaks(rows, arguments.period));
-    return qm::stats::csvLines(table, QStringLiteral("\n"));
+    const auto printableRow = [&table](qsizetype index) {
+        QStringList fields = table.row(index);
+        for (QString& field : fields)
+            field = qmtool::printable(field);
+        return fields;
+    };
+    return qm::stats::csvLines({table.header, table.rowCount, printableRow}, QStringLiteral("\n"));
 }
 
 void writeReport(const qm::stats::TStatisticsResult& result, const TCapacities& capacities,

@@ -149,7 +149,7 @@ int runStatisticsCommand(const char* name, const QString& usage, const QStringLi
     }
     const auto fail = [&err, name](const qm::Error& error) {
         if (!error.message().isEmpty())
-            err << "qmtool " << name << ": " << error.message() << '\n';
+            err << "qmtool " << name << ": " << printableMessage(error.message()) << '\n';
         return Failure;
     };
     QStringList expanded = args;
@@ -162,7 +162,7 @@ int runStatisticsCommand(const char* name, const QString& usage, const QStringLi
     try {
         steps.parse(expanded);
     } catch (const qm::Error& error) {
-        err << "qmtool " << name << ": " << error.message() << '\n' << usage;
+        err << "qmtool " << name << ": " << printableMessage(error.message()) << '\n' << usage;
         return UsageError;
     }
     try {

@@ -72,7 +72,8 @@ void printRows(const QList<qm::stats::TDailyPeak>& rows, QTextStream& out)
 {
     const QChar separator(u'\u00A4');
     for (const qm::stats::TDailyPeak& row : rows)
-        out << row.program << separator << datumText(row.stamp) << separator << row.peak << separator << '\n';
+        out << qmtool::printable(row.program) << separator << datumText(row.stamp) << separator << row.peak
+            << separator << '\n';
 }
 
 void writeCsv(const QList<qm::stats::TDailyPeak>& rows, const QString& fileName)

@@ -2,10 +2,12 @@
 #include "Commands.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QTextStream>
 #include <algorithm>
 #include <exception>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -59,6 +61,26 @@ std::unique_ptr<QCoreApplication> makeApplication(int& argc, char** argv)
     return std::make_unique<QCoreApplication>(argc, argv);
 }
 
+// Qt reads every argument as UTF-8 and keeps U+FFFD for a byte sequence that is none, so
+// a file name holding one would name no file and be reported as missing. The first such
+// argument, its other bytes than printable ASCII shown as \xHH; nothing when all are UTF-8.
+std::optional<QString> argumentNotInUtf8(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray raw(argv[i]);
+        if (QFile::encodeName(QFile::decodeName(raw)) == raw)
+            continue;
+        QString shown;
+        for (const char byte : raw) {
+            const auto code = uchar(byte);
+            shown += code >= 0x20 && code < 0x7f ? QString(QChar(code))
+                                                 : QStringLiteral("\\x%1").arg(code, 2, 16, QLatin1Char('0'));
+        }
+        return shown;
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -67,12 +89,17 @@ int main(int argc, char* argv[])
     QStringList args = QCoreApplication::arguments().mid(1);
     QTextStream out(stdout);
     QTextStream err(stderr);
+    if (const std::optional<QString> undecodable = argumentNotInUtf8(argc, argv)) {
+        err << "qmtool: the argument '" << *undecodable
+            << "' is not UTF-8, which qmtool reads arguments and file names as\n";
+        return qmtool::UsageError;
+    }
     if (args.isEmpty()) {
         printUsage(err);
         return qmtool::UsageError;
     }
     const QString name = args.takeFirst();
-    if (name == QLatin1String("--help") || name == QLatin1String("-h")) {
+    if (name == QLatin1String("help") || name == QLatin1String("--help") || name == QLatin1String("-h")) {
         printUsage(out);
         return qmtool::Success;
     }
