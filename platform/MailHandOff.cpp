@@ -105,9 +105,22 @@ struct ChildEnd
     QString failure;
 };
 
+// A sendmail that has not taken the message in this time never will: a relay that
+// hangs would otherwise hold a scheduled run, and every later one, for ever. Minutes,
+// as a slow relay and a large attachment may take some. $QM_SENDMAIL_TIME_LIMIT
+// (seconds) shortens it for tests only.
+int sendmailTimeLimitSeconds()
+{
+    bool ok = false;
+    const int seconds = qEnvironmentVariableIntValue("QM_SENDMAIL_TIME_LIMIT", &ok);
+    return ok && seconds > 0 ? seconds : 300;
+}
+
 // Runs a child with its standard input read from `inputFile` (empty: nothing). Blocks
-// like MAPISendMail, until the mail client or sendmail has finished.
-ChildEnd runToEnd(const QString& program, const QStringList& arguments, const QString& inputFile = {})
+// like MAPISendMail, until the mail client or sendmail has finished, or for sendmail
+// at most `timeLimitSeconds` (0: no limit), after which the child is ended.
+ChildEnd runToEnd(const QString& program, const QStringList& arguments, const QString& inputFile = {},
+                  int timeLimitSeconds = 0)
 {
     QProcess process;
     // The child's own messages belong in the session's log, as a mail client's would.
@@ -116,7 +129,16 @@ ChildEnd runToEnd(const QString& program, const QStringList& arguments, const QS
     process.start(program, arguments);
     if (!process.waitForStarted(-1))
         return {false, 0, QStringLiteral("%1 did not start: %2").arg(program, process.errorString())};
-    if (!process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit)
+    const bool finished = process.waitForFinished(timeLimitSeconds > 0 ? timeLimitSeconds * 1000 : -1);
+    if (!finished && process.state() != QProcess::NotRunning) {
+        process.kill();
+        process.waitForFinished(-1);
+        return {false, 0,
+                QStringLiteral("%1 did not finish within %2 seconds and was stopped")
+                    .arg(program)
+                    .arg(timeLimitSeconds)};
+    }
+    if (!finished || process.exitStatus() != QProcess::NormalExit)
         return {false, 0, QStringLiteral("%1 crashed").arg(program)};
     return {true, process.exitCode(), {}};
 }
@@ -228,7 +250,8 @@ Outcome submitFile(const QString& program, const QByteArray& mime)
     QTemporaryFile messageFile(folder + QStringLiteral("/mailXXXXXX.eml"));
     if (!messageFile.open() || messageFile.write(mime) != mime.size() || !messageFile.flush())
         return {mapiFailure, QStringLiteral("cannot write the message: %1").arg(messageFile.errorString())};
-    const ChildEnd end = runToEnd(program, {QStringLiteral("-t")}, messageFile.fileName());
+    const ChildEnd end =
+        runToEnd(program, {QStringLiteral("-t")}, messageFile.fileName(), sendmailTimeLimitSeconds());
     if (!end.ranToEnd)
         return {mapiFailure, end.failure};
     if (end.exitCode != 0)

@@ -14,6 +14,7 @@ namespace {
 constexpr qsizetype maxEncodedWordBytes = 45;
 // A plain header line stays within the 78 characters RFC 5322 recommends.
 constexpr qsizetype maxPlainSubjectLength = 68;
+constexpr qsizetype maxHeaderLineLength = 78;
 constexpr qsizetype base64LineLength = 76;
 
 bool isPrintableAscii(const QString& text)
@@ -70,7 +71,20 @@ QByteArray addressHeader(const char* name, const MapiMessage& message, MapiRecip
     }
     if (mailboxes.isEmpty())
         return {};
-    return QByteArray(name) + ": " + mailboxes.join(u", ").toUtf8() + '\n';
+    // Folded after a comma wherever the next mailbox would take the line past the 78
+    // characters RFC 5322 recommends, so no line nears its limit of 998 whatever the
+    // number of recipients.
+    QByteArray header = QByteArray(name) + ':';
+    qsizetype lineStart = 0;
+    for (qsizetype i = 0; i < mailboxes.size(); ++i) {
+        const QByteArray mailbox = mailboxes[i].toUtf8() + (i + 1 < mailboxes.size() ? "," : "");
+        if (i > 0 && header.size() - lineStart + 1 + mailbox.size() > maxHeaderLineLength) {
+            header += '\n';
+            lineStart = header.size();
+        }
+        header += ' ' + mailbox;
+    }
+    return header + '\n';
 }
 
 QByteArray headers(const MapiMessage& message, const QByteArray& boundary)

@@ -75,6 +75,9 @@ sed "s|^ExecStart=qmtool |ExecStart=$root/usr/bin/qmtool |" \
 remarks="$(run systemd-analyze verify --user "$units/qmconcurrentusers-report.timer" \
     "$units/qmconcurrentusers-report.service" 2>&1)" || fail "systemd-analyze verify refuses the units"
 [ -z "$remarks" ] || fail "systemd-analyze verify: $remarks"
+# A oneshot service without a start limit waits for a hung run for ever.
+grep -q '^TimeoutStartSec=' "$units/qmconcurrentusers-report.service" ||
+    fail "the report service has no TimeoutStartSec: a hung run would block every later one"
 # The service's command is one qmtool accepts: with a configuration naming a data link
 # that is not there it fails for that reason (1), not for its options (2).
 mkdir -p "$work/config/Quellmar"

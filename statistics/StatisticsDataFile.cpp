@@ -6,6 +6,7 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QFileInfo>
 #include <QScopeGuard>
 #include <QTemporaryFile>
 
@@ -34,6 +35,18 @@ QString newArchiveName()
 
 const QString twoCarriageReturns = QStringLiteral("\r\r");
 
+// The text's limit with room for the archive around it. A larger file is refused before
+// it is opened: the archive's check sum alone would read it through.
+constexpr qint64 maximumDataFileSize = 2 * maximumStatisticsTextSize;
+
+void checkDataFileSize(qint64 size)
+{
+    if (size > maximumDataFileSize)
+        throw qm::Error(QString::fromUtf8("Datafilen är %1 byte, mer än de %2 byte som kan läsas.")
+                            .arg(size)
+                            .arg(maximumDataFileSize));
+}
+
 } // namespace
 
 QString statisticsEntryName()
@@ -56,6 +69,7 @@ void writeStatisticsDataFile(qm::archive::TZLBArchive& archive, const QString& p
 
 QByteArray readStatisticsDataFile(qm::archive::TZLBArchive& archive, const QString& path)
 {
+    checkDataFileSize(QFileInfo(path).size());
     QBuffer stream;
     stream.open(QIODevice::ReadWrite);
     archive.OpenArchive(path);

@@ -62,6 +62,7 @@ private slots:
     void publishedPropertiesRoundTrip();
     void encodedSubjectSurvivesFolding_data();
     void encodedSubjectSurvivesFolding();
+    void manyRecipientsAreFolded();
 
 private:
     QString writeFile(const QString& name, const QByteArray& content);
@@ -392,6 +393,26 @@ void TestAFQuickMail::encodedSubjectSurvivesFolding()
     }
     if (!plain)
         QCOMPARE(decodeHeaderText(header), subject);
+}
+
+// A hundred recipients: every header line within the recommended 78 characters, and
+// the header unfolded names them all.
+void TestAFQuickMail::manyRecipientsAreFolded()
+{
+    qm::platform::MapiMessage message;
+    QStringList mailboxes;
+    for (int i = 0; i < 100; ++i) {
+        mailboxes << QStringLiteral("statistik%1@kund%1.example.se").arg(i);
+        message.recipients.append({qm::platform::mapiTo, {}, "SMTP:" + mailboxes.last()});
+    }
+
+    const QByteArray mime = qm::platform::mimeMessage(message, {});
+
+    const QByteArray headers = mime.left(mime.indexOf("\n\n"));
+    for (const QByteArray& line : headers.split('\n'))
+        QVERIFY2(line.size() <= 78, line.constData());
+    const QByteArray to = headers.mid(headers.indexOf("To: ") + 4);
+    QCOMPARE(to.left(to.indexOf("\nDate: ")).replace("\n ", " "), mailboxes.join(", ").toUtf8());
 }
 
 QTEST_GUILESS_MAIN(TestAFQuickMail)

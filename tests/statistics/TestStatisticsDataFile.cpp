@@ -232,6 +232,23 @@ private Q_SLOTS:
         }
     }
 
+    // A file far larger than any data file is refused by its size, before a byte of it is
+    // read: the archive's check sum alone would read a sparse file of gigabytes through.
+    void aHugeFileIsRefusedByItsSize()
+    {
+        QFile huge(path("huge.qmz"));
+        QVERIFY(huge.open(QIODevice::WriteOnly) && huge.resize(qint64(1) << 30));
+        huge.close();
+        TZLBArchive archive;
+        try {
+            loadStatisticsTable(archive, path("huge.qmz"), *m_table);
+            QFAIL("the file was read");
+        } catch (const qm::Error& error) {
+            QVERIFY2(error.message().startsWith(QString::fromUtf8("Datafilen är 1073741824 byte")),
+                     qPrintable(error.message()));
+        }
+    }
+
     // The limits themselves are still read: the longest line and the most lines.
     void textsAtTheLimitsAreRead()
     {

@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
+#include <sys/stat.h>
 
 namespace {
 
@@ -196,6 +197,14 @@ void TestStatsReport::failedHandOver_data()
     writeFile(path("not-a-folder"), {});
     QTest::newRow("no data file") << 0 << recorder << path("not-a-folder").toUtf8() << false
                                   << QByteArray("Unable to generate temporary path");
+    // A relay that never answers: sendmail is stopped at its time limit (shortened here
+    // to five seconds), and the run fails instead of waiting for ever.
+    const QString hanging = path("hanging-sendmail");
+    writeFile(hanging, "#!/bin/sh\nexec sleep 600\n");
+    QFile::setPermissions(hanging, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QTest::newRow("sendmail never returns")
+        << 0 << hanging.toUtf8() << temporary << false
+        << QByteArray(hanging.toUtf8() + " did not finish within 5 seconds and was stopped");
 }
 
 void TestStatsReport::failedHandOver()
@@ -208,6 +217,7 @@ void TestStatsReport::failedHandOver()
     m_sendmail->failWith(sendmailExit);
     const ScopedVariable sendmail("QM_SENDMAIL", sendmailProgram);
     const ScopedVariable temporary("TMPDIR", temporaryFolder);
+    const ScopedVariable timeLimit("QM_SENDMAIL_TIME_LIMIT", "5");
 
     const QmtoolResult result = stats({"--last-month", "--mail"});
 
@@ -237,6 +247,17 @@ void TestStatsReport::misuse_data()
                                     << QByteArray("--mail excludes --write and --csv");
     QTest::newRow("no configuration file") << QStringList{"--config", path("none.conf")} << 1
                                            << QByteArray("cannot read the configuration file");
+    // Only a regular file of sane size is a configuration: a FIFO would block, a device
+    // or a huge file fill the memory.
+    ::mkfifo(QFile::encodeName(path("fifo.conf")).constData(), 0600);
+    QTest::newRow("configuration in a FIFO")
+        << QStringList{"--config", path("fifo.conf")} << 1 << QByteArray("not a regular file");
+    QTest::newRow("configuration in a device")
+        << QStringList{"--config", "/dev/zero"} << 1 << QByteArray("not a regular file");
+    QFile large(path("large.conf"));
+    QVERIFY(large.open(QIODevice::WriteOnly) && large.resize(1 << 20));
+    QTest::newRow("configuration too large")
+        << QStringList{"--config", path("large.conf")} << 1 << QByteArray("larger than");
 }
 
 void TestStatsReport::misuse()

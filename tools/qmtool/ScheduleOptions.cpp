@@ -3,9 +3,8 @@
 #include "archive/ZLIBArchive.h"
 #include "mail/AFQuickMail.h"
 #include "platform/Error.h"
+#include "platform/SmallFile.h"
 #include "statistics/RelativePeriod.h"
-
-#include <QFile>
 
 namespace qmtool {
 
@@ -13,14 +12,19 @@ namespace {
 
 const QString configOption = QStringLiteral("--config");
 
+// A configuration is a few lines; a file far larger is no configuration.
+constexpr qint64 maximumConfigurationSize = 64 * 1024;
+
+// Only a regular file of sane size is read, as the settings hives are: a FIFO or a
+// device named by mistake fails at once instead of blocking or filling memory.
 QStringList configurationArguments(const QString& fileName)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+    const qm::platform::SmallFile file = qm::platform::readSmallFile(fileName, maximumConfigurationSize);
+    if (file.status != qm::platform::SmallFile::Read)
         throw qm::Error(
-            QStringLiteral("cannot read the configuration file %1: %2").arg(fileName, file.errorString()));
+            QStringLiteral("cannot read the configuration file %1: %2").arg(fileName, file.reason));
     QStringList arguments;
-    for (const QString& line : QString::fromUtf8(file.readAll()).split(u'\n')) {
+    for (const QString& line : QString::fromUtf8(file.bytes).split(u'\n')) {
         const QString setting = line.trimmed();
         if (setting.isEmpty() || setting.startsWith(u'#'))
             continue;
