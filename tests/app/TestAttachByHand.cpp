@@ -96,6 +96,7 @@ void TestAttachByHand::initTestCase()
 void TestAttachByHand::attachesOrLeavesTheFileToTheUser_data()
 {
     QTest::addColumn<QByteArray>("desktop");
+    QTest::addColumn<bool>("kdeSession");
     QTest::addColumn<QString>("defaultClient");
     QTest::addColumn<bool>("mailerSet");
     QTest::addColumn<bool>("inFlatpak");
@@ -105,33 +106,38 @@ void TestAttachByHand::attachesOrLeavesTheFileToTheUser_data()
     {
         const char* name;
         const char* desktop;
+        bool kdeSession; // KDE_FULL_SESSION set, which marks KDE whatever the desktop's name
         const char* defaultClient;
         bool mailerSet, inFlatpak, carried;
     } cases[] = {
-        {"Thunderbird on GNOME", "GNOME", "thunderbird", false, false, true},
-        {"Icedove, desktop not named", "", "icedove", false, false, true},
-        {"Evolution on MATE", "MATE", "evolution", false, false, true},
-        {"KMail on KDE", "KDE", "kmail", false, false, true},
-        {"Thunderbird on KDE, reached through kde-open", "KDE", "thunderbird", false, false, false},
-        {"$MAILER set", "GNOME", "thunderbird", true, false, false},
-        {"Xfce, reached through exo-open", "XFCE", "thunderbird", false, false, false},
-        {"inside a flatpak sandbox", "GNOME", "thunderbird", false, true, false},
-        {"a client not known to take attachments", "GNOME", "othermail", false, false, false},
-        {"no default mail client", "GNOME", "", false, false, false},
+        {"Thunderbird on GNOME", "GNOME", false, "thunderbird", false, false, true},
+        {"Icedove, desktop not named", "", false, "icedove", false, false, true},
+        {"Evolution on MATE", "MATE", false, "evolution", false, false, true},
+        {"KMail on KDE", "KDE", false, "kmail", false, false, true},
+        {"Thunderbird on KDE, reached through kde-open", "KDE", false, "thunderbird", false, false, false},
+        {"Thunderbird on KDE known by its session alone", "", true, "thunderbird", false, false, false},
+        {"$MAILER set", "GNOME", false, "thunderbird", true, false, false},
+        {"Xfce, reached through exo-open", "XFCE", false, "thunderbird", false, false, false},
+        {"inside a flatpak sandbox", "GNOME", false, "thunderbird", false, true, false},
+        {"a client not known to take attachments", "GNOME", false, "othermail", false, false, false},
+        {"no default mail client", "GNOME", false, "", false, false, false},
     };
     for (const auto& row : cases)
-        QTest::newRow(row.name) << QByteArray(row.desktop) << QString::fromLatin1(row.defaultClient)
-                                << row.mailerSet << row.inFlatpak << row.carried;
+        QTest::newRow(row.name) << QByteArray(row.desktop) << row.kdeSession
+                                << QString::fromLatin1(row.defaultClient) << row.mailerSet << row.inFlatpak
+                                << row.carried;
 }
 
 void TestAttachByHand::attachesOrLeavesTheFileToTheUser()
 {
     QFETCH(QByteArray, desktop);
+    QFETCH(bool, kdeSession);
     QFETCH(QString, defaultClient);
     QFETCH(bool, mailerSet);
     QFETCH(bool, inFlatpak);
     QFETCH(bool, carried);
     setEnvironment("XDG_CURRENT_DESKTOP", desktop);
+    setEnvironment("KDE_FULL_SESSION", kdeSession ? QByteArray("true") : QByteArray());
     setEnvironment("MAILER", mailerSet ? QFile::encodeName(m_dir.filePath("records/mailer")) : QByteArray());
     setDefaultMailClient(defaultClient);
     const QString flatpakInfo = m_dir.filePath("runtime/flatpak-info");
