@@ -388,14 +388,15 @@ void TestMainWindow::takenTemporaryFolderNeverStopsConnecting()
     const QByteArray oldTmp = qgetenv("TMPDIR");
     qputenv("TMPDIR", QFile::encodeName(anotherFolder ? tmp.path() : squatter.fileName()));
     const auto restoreTmp = qScopeGuard([&] { qputenv("TMPDIR", oldTmp); });
+    writeDataLink(tmp.filePath(QStringLiteral("demo.udl")));
+    DataProviderFile = tmp.filePath(QStringLiteral("demo.udl"));
 
     component<QAbstractButton>("BitBtn2")->click();
 
-    // The fixture has no data link: connecting gets as far as asking for one.
-    QCOMPARE(m_messages->shown().size(), 1);
-    QVERIFY2(m_messages->shown().first().text.startsWith(
-                 QStringLiteral("Det gick inte att hämta användarnamn och lösenord till databasen!\r\r")),
-             qPrintable(m_messages->shown().first().text));
+    // Connecting goes on to its own outcome with the data link (no database there), and
+    // nothing stops it for the temporary folder.
+    for (const auto& shown : m_messages->shown())
+        QVERIFY2(!shown.text.contains(QStringLiteral("temporary path")), qPrintable(shown.text));
     QVERIFY(component("BitBtn2")->isEnabled());
 }
 
