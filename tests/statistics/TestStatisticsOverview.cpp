@@ -267,7 +267,7 @@ private slots:
     void csvFields()
     {
         QFETCH(QString, value);
-        QTEST(csvLines({{value}}, QString()), "written");
+        QTEST(csvLines({{value}, 0, {}}, QString()), "written");
     }
 
     // Rows are made as they are written, and writing stops at the first refused write:
