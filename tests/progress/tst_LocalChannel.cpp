@@ -89,6 +89,10 @@ class LocalChannelTest : public QObject
     Q_OBJECT
 
 private slots:
+    // The tests that open the runtime folder to another account close it again: a runtime
+    // folder that others may enter is passed over, never made private by the channel.
+    void cleanup() { ::chmod(QFile::encodeName(runtimeFolder()).constData(), 0700); }
+
     void registeredNamesGiveStableNumbers()
     {
         const MessageId first = registerWindowMessage(QStringLiteral("QM_CHANNEL_TEST_A"));
@@ -328,6 +332,7 @@ private slots:
         if (child == 0)
             ::_exit(listenAsAnotherAccount(QFile::encodeName(socket)));
         QTRY_VERIFY(QFile::exists(socket));
+        cleanup();
         QCOMPARE(findWindow(testClass), QString());
         QVERIFY(!sendMessage(socket, registerWindowMessage(QStringLiteral("QM_X")), 0, 0));
         QCOMPARE(windowOwner(socket), std::nullopt);
@@ -337,6 +342,7 @@ private slots:
 
 private:
     static QString socketPath() { return privateRuntimeFolder() + u'/' + testClass; }
+    static QString runtimeFolder() { return qEnvironmentVariable("XDG_RUNTIME_DIR"); }
 
     // Runs in a forked child, so plain system calls only: 0 when the window hung up
     // without answering, 1 when it answered, 2 and 3 when the test itself could not run.
