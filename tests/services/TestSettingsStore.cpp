@@ -359,12 +359,17 @@ private Q_SLOTS:
                  QFileDevice::Permissions());
     }
 
-    void tempFolderRefusesPlantedSymlink()
+    // A link planted at the folder's name is never followed: a folder of the user's own
+    // beside it serves instead.
+    void tempFolderNeverFollowsAPlantedSymlink()
     {
         const QString folder = GetTempFolder();
         QVERIFY(QDir(folder).removeRecursively());
         QVERIFY(QFile::link(QDir::tempPath(), folder.chopped(1)));
-        QVERIFY_THROWS_EXCEPTION(qm::Error, GetTempFolder());
+        const QString instead = GetTempFolder();
+        QVERIFY2(instead.startsWith(folder.chopped(1) + u'-'), qPrintable(instead));
+        QVERIFY(!QFileInfo(instead.chopped(1)).isSymLink());
+        QVERIFY(QFileInfo(folder.chopped(1)).isSymLink());
         QVERIFY(QFile::remove(folder.chopped(1)));
     }
 };

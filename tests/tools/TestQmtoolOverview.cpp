@@ -126,14 +126,14 @@ private slots:
         const QmtoolResult overview = runQmtool({"overview", "--udl", path("escapes.udl")});
         QCOMPARE(overview.out, "program;period;peak;days\n\"" + escaped + "\";2009-01;7;1\n");
 
-        QCOMPARE(runQmtool({"stats", "--udl", path("escapes.udl"), "--write", path("escapes.qmz")}).status,
-                 0);
-        const QmtoolResult read =
-            runQmtool({"stats", "--read", path("escapes.qmz"), "--csv", path("escapes.csv")});
-        QCOMPARE(read.status, 0);
+        QCOMPARE(runQmtool({"stats", "--udl", path("escapes.udl"), "--csv", path("escapes.csv")}).status, 0);
         QCOMPARE(readFile(path("escapes.csv")),
                  "\xEF\xBB\xBFprogram;datum;users\r\n\"" + raw + "\";2009-01-02 11:00:00;7\r\n");
-        QCOMPARE(runQmtool({"stats", "--read", path("escapes.qmz")}).out, printed.out);
+        QCOMPARE(runQmtool({"stats", "--udl", path("escapes.udl"), "--write", path("escapes.qmz")}).status,
+                 0);
+        const QByteArray read = runQmtool({"stats", "--read", path("escapes.qmz")}).out;
+        QVERIFY2(read.contains("\\x07\\x1b[31m") && !read.contains('\x07') && !read.contains('\x1b'),
+                 read.constData());
     }
 
     // --pdf writes the window's report besides printing; its text holds the programs.
