@@ -241,7 +241,7 @@ private Q_SLOTS:
         huge.close();
         TZLBArchive archive;
         try {
-            loadStatisticsTable(archive, path("huge.qmz"), *m_table);
+            loadCustomerFile(archive, path("huge.qmz"));
             QFAIL("the file was read");
         } catch (const qm::Error& error) {
             QVERIFY2(error.message().startsWith(QString::fromUtf8("Datafilen är 1073741824 byte")),
