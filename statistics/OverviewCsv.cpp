@@ -1,5 +1,6 @@
 #include "statistics/OverviewCsv.h"
 
+#include "platform/Error.h"
 #include "platform/FileReplacement.h"
 
 namespace qm::stats {
