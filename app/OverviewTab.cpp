@@ -118,6 +118,8 @@ TOverviewTab::TOverviewTab(TStatisticsChart& chart, QWidget* parent) : QWidget(p
     layout->addWidget(PeriodGrid, 1);
 
     connect(cbPeriod, &QComboBox::currentIndexChanged, this, &TOverviewTab::showPeriodTable);
+    // The chart draws by the range's own period until the user chooses one here.
+    connect(cbPeriod, &QComboBox::currentIndexChanged, this, [this] { m_chart.SetPeriod(period()); });
     connect(SizingGrid, &QTableWidget::itemChanged, this, &TOverviewTab::capacityEdited);
 }
 
@@ -183,7 +185,7 @@ void TOverviewTab::showSizingTable()
     for (int row = 0; row < sizing.size(); ++row) {
         fillRow(*SizingGrid, row, qm::render::sizingCells(sizing[row]), 1);
         SizingGrid->item(row, qm::render::scProgram)
-            ->setData(Qt::DecorationRole, TStatisticsChart::ProgramColour(row));
+            ->setData(Qt::DecorationRole, m_chart.ProgramColour(sizing[row].program));
         QTableWidgetItem* capacity = SizingGrid->item(row, qm::render::scCapacity);
         capacity->setFlags(capacity->flags() | Qt::ItemIsEditable);
     }
@@ -277,7 +279,7 @@ void TOverviewTab::saveChart()
               QStringLiteral("diagram.png"),
               {}},
              QStringLiteral("Det gick inte att spara diagrammet!"), [this](const QString& path) {
-                 qm::render::writeChartFile(path, m_result.rows, m_capacities, m_chart.HiddenPrograms());
+                 qm::render::writeChartFile(path, m_result.rows, m_capacities, m_chart.Choices());
              });
 }
 
@@ -288,6 +290,6 @@ void TOverviewTab::printReport()
               QStringLiteral("licensoversikt.pdf"),
               {}},
              QStringLiteral("Det gick inte att skriva rapporten!"), [this](const QString& path) {
-                 qm::render::writeOverviewReport(path, m_result, {period(), m_capacities});
+                 qm::render::writeOverviewReport(path, m_result, {period(), m_capacities, m_chart.Choices()});
              });
 }

@@ -2,6 +2,7 @@
 
 #include "app/BusyCursor.h"
 #include "app/ButtonPictures.h"
+#include "app/ChartLegendList.h"
 #include "app/CustomerFileOpening.h"
 #include "app/FileDialogs.h"
 #include "app/OutdatedResultMark.h"
@@ -40,6 +41,7 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QSpinBox>
+#include <QSplitter>
 #include <QTabWidget>
 #include <QTextBrowser>
 #include <optional>
@@ -197,6 +199,8 @@ void TfrmQMConcurrentUsersMain::BitBtn2Click()
         DateTimePicker2->setDate(choices.range.lastSample.date());
         for (const QString& program : choices.programs)
             qm::stats::addProgramItem(*CheckListBox1, program);
+        // Each program's colour is fixed among all of the connection's, whatever is selected.
+        StatisticsChart1->SetKnownPrograms(choices.programs);
     } catch (const qm::Error& error) {
         ShowWarning(error.message());
     }
@@ -267,7 +271,10 @@ void TfrmQMConcurrentUsersMain::readCustomerFile(const QString& path)
     std::optional<QString> failure;
     try {
         qm::archive::TZLBArchive archive;
-        ShowResult(qm::stats::loadCustomerFile(archive, path));
+        qm::stats::TStatisticsResult result = qm::stats::loadCustomerFile(archive, path);
+        // A customer's programs are the file's own, coloured among themselves.
+        StatisticsChart1->SetKnownPrograms({});
+        ShowResult(std::move(result));
         Label8->setText(QString::number(QMVirtualTable1->RecordCount()));
         OutdatedResultMark->NoResultShown();
     } catch (const std::exception& error) {
@@ -505,12 +512,18 @@ QTabWidget* TfrmQMConcurrentUsersMain::buildResultPages()
     return PageControl2;
 }
 
+// The chart with its legend list beside it, the split movable by the user.
 QWidget* TfrmQMConcurrentUsersMain::buildChart()
 {
     StatisticsChart1 = named(new TStatisticsChart(this), "StatisticsChart1");
     DBChart1 = named(new QChartView(StatisticsChart1->chart()), "DBChart1");
     DBChart1->setRenderHint(QPainter::Antialiasing);
-    return DBChart1;
+    auto* split = named(new QSplitter(Qt::Horizontal), "ChartSplitter");
+    split->addWidget(DBChart1);
+    split->addWidget(named(new TChartLegendList(*StatisticsChart1), "ChartLegend"));
+    split->setStretchFactor(0, 1);
+    split->setChildrenCollapsible(false);
+    return split;
 }
 
 QWidget* TfrmQMConcurrentUsersMain::buildHelpPage()

@@ -3,8 +3,8 @@
 #include "platform/Error.h"
 #include "platform/FileReplacement.h"
 #include "render/OverviewTexts.h"
-#include "render/StatisticsChart.h"
 
+#include <QBuffer>
 #include <QChart>
 #include <QCoreApplication>
 #include <QDateTime>
@@ -21,13 +21,18 @@ namespace qm::render {
 namespace {
 
 constexpr int pdfResolution = 300;
-constexpr int reportPages = 2;
 constexpr qreal pageMarginMm = 15;
-// The chart is laid out at a screen-like size, so its fonts and lines keep their
-// proportions, and then scaled into its place.
-const QSizeF chartLayoutSize(760, 350);
-const QSize chartPictureSize(1200, 600);
+// The chart is laid out at a screen-like width, so its fonts and lines keep their
+// proportions, and then scaled into its place; its legend is laid out in the same units.
+constexpr qreal chartLayoutWidth = 760;
+constexpr qreal chartPictureWidth = 1200;
+constexpr qreal chartPictureHeight = 600;
 constexpr qreal chartShareOfPage = 0.36;
+constexpr qreal lowestChartHeight = 200;
+constexpr qreal legendFontPixels = 11;
+constexpr qreal legendSwatchWidth = 18;
+constexpr qreal legendGap = 6;
+constexpr qreal legendColumnGap = 14;
 constexpr qreal rowSpacing = 1.45;
 constexpr int headerLines = 2;
 
@@ -40,6 +45,14 @@ QFont reportFont(qreal points, bool bold = false)
     return font;
 }
 
+QFont legendFont()
+{
+    QFont font(QStringLiteral("Sans Serif"));
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(int(legendFontPixels));
+    return font;
+}
+
 // An existing file is replaced only by a complete one.
 void writeWhole(const QString& path, const std::function<void(QFile&)>& write)
 {
@@ -48,6 +61,107 @@ void writeWhole(const QString& path, const std::function<void(QFile&)>& write)
     file.commit();
 }
 
+// The legend below a saved chart: every program with its colour, its full name and, when
+// its line is not drawn, in grey; row by row in as many equal columns as the widest name
+// leaves room for, on as many rows as it takes.
+class TChartLegend
+{
+public:
+    TChartLegend(const TStatisticsChart& chart, qreal width) : m_chart(chart)
+    {
+        // One program needs no legend: the designed chart of a single line has none.
+        m_programs = chart.Programs().size() > 1 ? chart.Programs() : QStringList();
+        const QFontMetricsF metrics(legendFont());
+        qreal widest = 0;
+        for (const QString& program : std::as_const(m_programs))
+            widest = std::max(widest, metrics.horizontalAdvance(program));
+        // Room for text drawn a little wider on paper than measured on the screen.
+        m_columnWidth = legendSwatchWidth + legendGap + widest * 1.1 + legendColumnGap;
+        m_columns = std::max(1, int(width / m_columnWidth));
+        m_rowHeight = metrics.height() * 1.3;
+    }
+
+    qreal height() const
+    {
+        if (m_programs.isEmpty())
+            return 0;
+        const qsizetype rows = (m_programs.size() + m_columns - 1) / m_columns;
+        return rows * m_rowHeight + m_rowHeight / 2;
+    }
+
+    void paint(QPainter& painter) const
+    {
+        painter.setFont(legendFont());
+        for (qsizetype index = 0; index < m_programs.size(); ++index) {
+            const QString& program = m_programs[index];
+            const QPointF place((index % m_columns) * m_columnWidth, (index / m_columns) * m_rowHeight);
+            const qreal middle = place.y() + m_rowHeight / 2;
+            painter.setPen(QPen(m_chart.ProgramColour(program), 3));
+            painter.drawLine(QPointF(place.x(), middle), QPointF(place.x() + legendSwatchWidth, middle));
+            painter.setPen(m_chart.IsDrawn(program) ? QColor(Qt::black) : QColor(Qt::gray));
+            painter.drawText(QRectF(place.x() + legendSwatchWidth + legendGap, place.y(),
+                                    m_columnWidth - legendSwatchWidth - legendGap, m_rowHeight),
+                             Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip, program);
+        }
+    }
+
+private:
+    const TStatisticsChart& m_chart;
+    QStringList m_programs;
+    qreal m_columnWidth = 0;
+    int m_columns = 1;
+    qreal m_rowHeight = 0;
+};
+
+// The chart of the rows as the window shows it, with a dashed line for each known
+// capacity and its legend below it.
+class TChartPicture
+{
+public:
+    TChartPicture(const QList<stats::TDailyPeak>& rows, const stats::TCapacities& capacities,
+                  const TChartChoices& choices)
+    {
+        QChart* chart = m_statistics.chart();
+        m_scene.addItem(chart);
+        chart->setBackgroundRoundness(0);
+        m_statistics.SetChoices(choices);
+        m_statistics.SetRows(rows);
+        m_statistics.SetCapacities(capacities);
+    }
+
+    // The legend's height when the picture is `width` wide.
+    qreal legendHeight(qreal width) const { return legend().height() * width / chartLayoutWidth; }
+
+    // The chart above, the legend below it at its own height.
+    void paint(QPainter& painter, const QRectF& target)
+    {
+        const qreal scale = target.width() / chartLayoutWidth;
+        const TChartLegend chartLegend = legend();
+        // A legend taller than its place leaves the chart a height it can be read at.
+        const QSizeF layoutSize(chartLayoutWidth,
+                                std::max(lowestChartHeight, target.height() / scale - chartLegend.height()));
+        QChart* chart = m_statistics.chart();
+        chart->resize(layoutSize);
+        // The chart lays itself out on posted events; a picture taken now must see them done.
+        QCoreApplication::sendPostedEvents();
+        chart->layout()->activate();
+        m_scene.render(&painter, QRectF(target.topLeft(), layoutSize * scale), QRectF(QPointF(), layoutSize),
+                       Qt::IgnoreAspectRatio);
+        painter.save();
+        painter.translate(target.left(), target.top() + layoutSize.height() * scale);
+        painter.scale(scale, scale);
+        chartLegend.paint(painter);
+        painter.restore();
+    }
+
+private:
+    TChartLegend legend() const { return TChartLegend(m_statistics, chartLayoutWidth); }
+
+    // Owns the chart.
+    QGraphicsScene m_scene;
+    TStatisticsChart m_statistics;
+};
+
 struct TTable
 {
     QStringList titles;
@@ -55,55 +169,63 @@ struct TTable
     QList<qreal> widths; // shares of the page width
 };
 
-// Lays the report out from the top of its pages down.
+// Lays the report out from the top of its pages down, each page numbered at its foot. It
+// runs twice: first without drawing, to count the pages, then drawing with that count.
 class TReportWriter
 {
 public:
-    explicit TReportWriter(QIODevice& device) : m_writer(&device)
+    TReportWriter(QIODevice& device, int pageCount) : m_writer(&device), m_pageCount(pageCount)
     {
         m_writer.setResolution(pdfResolution);
         m_writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
                                            QMarginsF(pageMarginMm, pageMarginMm, pageMarginMm, pageMarginMm),
                                            QPageLayout::Millimeter));
         m_writer.setTitle(QStringLiteral("Licensöversikt"));
-        m_painter.begin(&m_writer);
         m_page = QRectF(QPointF(), m_writer.pageLayout().paintRectPixels(pdfResolution).size());
+        m_bottom = m_page.height() - footerHeight();
+        if (drawing())
+            m_painter.begin(&m_writer);
     }
+
+    // The pages laid out so far, the last one included.
+    int pages() const { return m_pageNumber; }
+
+    void finish() { footer(); }
 
     void text(const QString& line, const QFont& font)
     {
-        m_painter.setFont(font);
-        const qreal height = m_painter.fontMetrics().height() * rowSpacing;
-        m_painter.drawText(QRectF(0, m_y, m_page.width(), height), Qt::AlignLeft | Qt::AlignVCenter, line);
+        const qreal height = QFontMetricsF(font, &m_writer).height() * rowSpacing;
+        if (drawing()) {
+            m_painter.setFont(font);
+            m_painter.drawText(QRectF(0, m_y, m_page.width(), height), Qt::AlignLeft | Qt::AlignVCenter,
+                               line);
+        }
         m_y += height;
     }
 
     void gap() { m_y += rowHeight(); }
 
-    void chart(const QList<stats::TDailyPeak>& rows, const stats::TCapacities& capacities)
+    void chart(TChartPicture& picture)
     {
-        const QRectF target(0, m_y, m_page.width(), m_page.height() * chartShareOfPage);
-        paintStatisticsChart(m_painter, target, rows, capacities);
-        m_y = target.bottom();
+        const qreal width = m_page.width();
+        const qreal height = m_page.height() * chartShareOfPage + picture.legendHeight(width);
+        roomFor(height);
+        if (drawing())
+            picture.paint(m_painter, QRectF(0, m_y, width, height));
+        m_y += height;
     }
 
-    // How many rows of a table fit below a heading from here to the end of the last page.
-    int rowsThatFit() const
+    // A section's heading and table, every row of it, going on to the next page with the
+    // titles again where it must; the heading starts a page when its table's first row
+    // would not fit below it.
+    void section(const QString& heading, const TTable& table)
     {
-        const qreal firstPage = m_page.height() - m_y - 2 * rowHeight() - headerHeight();
-        const qreal laterPage = m_page.height() - headerHeight();
-        return std::max(0, int(firstPage / rowHeight())) +
-               (reportPages - m_pageNumber) * int(laterPage / rowHeight());
-    }
-
-    // The table, going on to the next page with its titles again where it must.
-    void table(const TTable& table)
-    {
+        const QFont headingFont = reportFont(11, true);
+        roomFor(QFontMetricsF(headingFont, &m_writer).height() * rowSpacing + headerHeight() + rowHeight());
+        text(heading, headingFont);
         titles(table);
         for (const QStringList& row : table.rows) {
-            if (m_y + rowHeight() > m_page.height()) {
-                if (m_pageNumber == reportPages)
-                    return;
+            if (m_y + rowHeight() > m_bottom) {
                 newPage();
                 titles(table);
             }
@@ -113,28 +235,52 @@ public:
     }
 
 private:
+    bool drawing() const { return m_pageCount > 0; }
     qreal rowHeight() const { return QFontMetricsF(reportFont(8), &m_writer).height() * rowSpacing; }
     qreal headerHeight() const { return rowHeight() * headerLines; }
+    qreal footerHeight() const { return rowHeight() * 2; }
+
+    void roomFor(qreal height)
+    {
+        if (m_y > 0 && m_y + height > m_bottom)
+            newPage();
+    }
 
     void newPage()
     {
-        m_writer.newPage();
+        footer();
+        if (drawing())
+            m_writer.newPage();
         ++m_pageNumber;
         m_y = 0;
     }
 
+    void footer()
+    {
+        if (!drawing())
+            return;
+        m_painter.setFont(reportFont(8));
+        m_painter.drawText(QRectF(0, m_bottom, m_page.width(), footerHeight()),
+                           Qt::AlignRight | Qt::AlignBottom,
+                           QStringLiteral("Sida %1 av %2").arg(m_pageNumber).arg(m_pageCount));
+    }
+
     void titles(const TTable& table)
     {
-        m_painter.setFont(reportFont(8, true));
         const qreal height = headerHeight();
-        cells(table, table.titles, Qt::AlignLeft | Qt::AlignBottom | Qt::TextWordWrap, height);
+        if (drawing()) {
+            m_painter.setFont(reportFont(8, true));
+            cells(table, table.titles, Qt::AlignLeft | Qt::AlignBottom | Qt::TextWordWrap, height);
+            m_painter.drawLine(QPointF(0, m_y + height), QPointF(m_page.width(), m_y + height));
+            m_painter.setFont(reportFont(8));
+        }
         m_y += height;
-        m_painter.drawLine(QPointF(0, m_y), QPointF(m_page.width(), m_y));
-        m_painter.setFont(reportFont(8));
     }
 
     void cells(const TTable& table, const QStringList& texts, int flags, qreal height = 0)
     {
+        if (!drawing())
+            return;
         if (height == 0)
             height = rowHeight();
         qreal total = 0;
@@ -150,7 +296,10 @@ private:
 
     QPdfWriter m_writer;
     QPainter m_painter;
+    // Zero while counting the pages.
+    int m_pageCount = 0;
     QRectF m_page;
+    qreal m_bottom = 0;
     qreal m_y = 0;
     int m_pageNumber = 1;
 };
@@ -171,23 +320,6 @@ TTable periodTable(const QList<stats::TDailyPeak>& rows, stats::TPeriod period)
     return table;
 }
 
-struct TPeriodTable
-{
-    stats::TPeriod period;
-    TTable table;
-};
-
-// The table of the chosen period, or of the first coarser one that fits (the year's in
-// any case).
-TPeriodTable fittingPeriodTable(const QList<stats::TDailyPeak>& rows, stats::TPeriod chosen, int rowsThatFit)
-{
-    for (stats::TPeriod period = chosen;; period = stats::TPeriod(int(period) + 1)) {
-        TTable table = periodTable(rows, period);
-        if (period == stats::TPeriod::Year || table.rows.size() <= rowsThatFit)
-            return {period, std::move(table)};
-    }
-}
-
 QStringList databaseSelectionLines(const stats::TDatabaseOrigin& origin)
 {
     const stats::TStatisticsSelection& selection = origin.selection;
@@ -203,6 +335,29 @@ QStringList databaseSelectionLines(const stats::TDatabaseOrigin& origin)
             QStringLiteral("Lägsta antal användare som visas: %1").arg(selection.minimum)};
 }
 
+// The report's parts, laid out by one writer: counting or drawing.
+struct TReport
+{
+    QStringList header;
+    TChartPicture& chart;
+    TTable sizing;
+    QString periodHeading;
+    TTable periods;
+
+    void layOut(TReportWriter& report) const
+    {
+        report.text(QStringLiteral("Licensöversikt – samtidiga användare"), reportFont(16, true));
+        for (const QString& line : header)
+            report.text(line, reportFont(9));
+        report.chart(chart);
+        report.gap();
+        report.section(QStringLiteral("Dimensionering"), sizing);
+        report.gap();
+        report.section(periodHeading, periods);
+        report.finish();
+    }
+};
+
 } // namespace
 
 QStringList selectionLines(const stats::TStatisticsOrigin& origin)
@@ -214,27 +369,10 @@ QStringList selectionLines(const stats::TStatisticsOrigin& origin)
     return {};
 }
 
-void paintStatisticsChart(QPainter& painter, const QRectF& target, const QList<stats::TDailyPeak>& rows,
-                          const stats::TCapacities& capacities, const QSet<QString>& hidden)
-{
-    TStatisticsChart statistics;
-    QGraphicsScene scene;
-    QChart* chart = statistics.chart();
-    scene.addItem(chart);
-    chart->setBackgroundRoundness(0);
-    chart->resize(chartLayoutSize);
-    statistics.SetRows(rows);
-    statistics.SetCapacities(capacities);
-    statistics.SetHiddenPrograms(hidden);
-    // The chart lays itself out on posted events; a picture taken now must see them done.
-    QCoreApplication::sendPostedEvents();
-    chart->layout()->activate();
-    scene.render(&painter, target, QRectF(QPointF(), chartLayoutSize), Qt::IgnoreAspectRatio);
-}
-
 void writeChartFile(const QString& path, const QList<stats::TDailyPeak>& rows,
-                    const stats::TCapacities& capacities, const QSet<QString>& hidden)
+                    const stats::TCapacities& capacities, const TChartChoices& choices)
 {
+    TChartPicture chart(rows, capacities, choices);
     writeWhole(path, [&](QFile& file) {
         if (QFileInfo(path).suffix().compare(QLatin1String("pdf"), Qt::CaseInsensitive) == 0) {
             QPdfWriter writer(&file);
@@ -243,16 +381,17 @@ void writeChartFile(const QString& path, const QList<stats::TDailyPeak>& rows,
                 QPageSize(QPageSize::A4), QPageLayout::Landscape,
                 QMarginsF(pageMarginMm, pageMarginMm, pageMarginMm, pageMarginMm), QPageLayout::Millimeter));
             QPainter painter(&writer);
-            paintStatisticsChart(painter, writer.pageLayout().paintRectPixels(pdfResolution), rows,
-                                 capacities, hidden);
+            chart.paint(painter, writer.pageLayout().paintRectPixels(pdfResolution));
             return;
         }
-        QImage picture(chartPictureSize, QImage::Format_RGB32);
+        // As tall as the legend needs below a chart of the usual size.
+        const QSizeF size(chartPictureWidth, chartPictureHeight + chart.legendHeight(chartPictureWidth));
+        QImage picture(size.toSize(), QImage::Format_RGB32);
         picture.fill(Qt::white);
         {
             QPainter painter(&picture);
             painter.setRenderHint(QPainter::Antialiasing);
-            paintStatisticsChart(painter, QRectF(QPointF(), chartPictureSize), rows, capacities, hidden);
+            chart.paint(painter, QRectF(QPointF(), size));
         }
         if (!picture.save(&file, "PNG"))
             throw qm::Error(file.errorString());
@@ -263,24 +402,21 @@ void writeOverviewReport(const QString& path, const stats::TStatisticsResult& re
                          const TOverviewReportContent& content)
 {
     const QList<stats::TDailyPeak>& rows = result.rows;
+    TChartPicture chart(rows, content.capacities, content.chart);
+    QStringList header = selectionLines(result.origin);
+    header.append(QStringLiteral("Antal rader: %1    Skriven: %2")
+                      .arg(rows.size())
+                      .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"))));
+    const TReport report{header, chart, sizingTable(rows, content.capacities),
+                         QStringLiteral("Högsta antal per period: %1").arg(periodLabel(content.period)),
+                         periodTable(rows, content.period)};
+    QBuffer counted;
+    counted.open(QIODevice::WriteOnly);
+    TReportWriter counting(counted, 0);
+    report.layOut(counting);
     writeWhole(path, [&](QFile& file) {
-        TReportWriter report(file);
-        report.text(QStringLiteral("Licensöversikt – samtidiga användare"), reportFont(16, true));
-        for (const QString& line : selectionLines(result.origin))
-            report.text(line, reportFont(9));
-        report.text(QStringLiteral("Antal rader: %1    Skriven: %2")
-                        .arg(rows.size())
-                        .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"))),
-                    reportFont(9));
-        report.chart(rows, content.capacities);
-        report.gap();
-        report.text(QStringLiteral("Dimensionering"), reportFont(11, true));
-        report.table(sizingTable(rows, content.capacities));
-        report.gap();
-        const TPeriodTable periods = fittingPeriodTable(rows, content.period, report.rowsThatFit());
-        report.text(QStringLiteral("Högsta antal per period: %1").arg(periodLabel(periods.period)),
-                    reportFont(11, true));
-        report.table(periods.table);
+        TReportWriter drawing(file, counting.pages());
+        report.layOut(drawing);
     });
 }
 

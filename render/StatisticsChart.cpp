@@ -1,13 +1,12 @@
 #include "render/StatisticsChart.h"
 
 #include "platform/RegionalSettings.h"
-#include "statistics/VirtualTable.h"
+#include "render/ProgramColours.h"
 
 #include <QChart>
 #include <QCursor>
 #include <QDateTimeAxis>
 #include <QLegend>
-#include <QLegendMarker>
 #include <QLineSeries>
 #include <QToolTip>
 #include <QValueAxis>
@@ -15,6 +14,8 @@
 #include <cmath>
 
 namespace {
+
+using qm::stats::TPeriod;
 
 constexpr qint64 msecsPerDay = 86'400'000;
 // Few enough labels to stay legible in the window's default size.
@@ -45,6 +46,57 @@ void fitUserAxis(QValueAxis& axis, qreal highest)
     axis.setRange(0, (std::floor(highest / step) + 1) * step);
 }
 
+// Room on either side of the first and last points, so they are not on the frame: half
+// a period, as a point stands for a whole one.
+qreal axisMargin(TPeriod period)
+{
+    switch (period) {
+    case TPeriod::Day:
+        break;
+    case TPeriod::Week:
+        return 3.5 * msecsPerDay;
+    case TPeriod::Month:
+        return 15.0 * msecsPerDay;
+    case TPeriod::Quarter:
+        return 45.0 * msecsPerDay;
+    case TPeriod::Year:
+        return 182.0 * msecsPerDay;
+    }
+    return msecsPerDay / 2.0;
+}
+
+QString dateAxisFormat(TPeriod period)
+{
+    switch (period) {
+    case TPeriod::Day:
+    case TPeriod::Week:
+        break;
+    case TPeriod::Month:
+    case TPeriod::Quarter:
+        return QStringLiteral("yyyy-MM");
+    case TPeriod::Year:
+        return QStringLiteral("yyyy");
+    }
+    return qm::platform::RegionalSettings().shortDateFormat();
+}
+
+QString perPeriodTitle(TPeriod period)
+{
+    switch (period) {
+    case TPeriod::Day:
+        break;
+    case TPeriod::Week:
+        return QStringLiteral("Högsta antal användare per vecka");
+    case TPeriod::Month:
+        return QStringLiteral("Högsta antal användare per månad");
+    case TPeriod::Quarter:
+        return QStringLiteral("Högsta antal användare per kvartal");
+    case TPeriod::Year:
+        return QStringLiteral("Högsta antal användare per år");
+    }
+    return QStringLiteral("Högsta antal användare per dag");
+}
+
 QString programOf(const QObject* line)
 {
     return line->property(programProperty).toString();
@@ -60,7 +112,6 @@ bool isCapacityLine(const QObject* line)
 TStatisticsChart::TStatisticsChart(QObject* parent) : QObject(parent), m_chart(new QChart)
 {
     m_chart->legend()->hide();
-    m_chart->legend()->setAlignment(Qt::AlignBottom);
     m_series1 = new QLineSeries(m_chart);
     m_series1->setObjectName(QStringLiteral("Series1"));
     m_series1->setPointsVisible(false);
@@ -69,7 +120,7 @@ TStatisticsChart::TStatisticsChart(QObject* parent) : QObject(parent), m_chart(n
 
     m_xAxis = new QDateTimeAxis(m_chart);
     m_xAxis->setObjectName(QStringLiteral("BottomAxis"));
-    m_xAxis->setFormat(qm::platform::RegionalSettings().shortDateFormat());
+    m_xAxis->setFormat(dateAxisFormat(TPeriod::Day));
     m_yAxis = new QValueAxis(m_chart);
     m_yAxis->setObjectName(QStringLiteral("LeftAxis"));
     m_yAxis->setLabelFormat(QStringLiteral("%i"));
@@ -79,25 +130,13 @@ TStatisticsChart::TStatisticsChart(QObject* parent) : QObject(parent), m_chart(n
     m_series1->attachAxis(m_yAxis);
     connect(m_series1, &QLineSeries::hovered, this, &TStatisticsChart::showPointText);
     m_emptyDays = {m_xAxis->min(), m_xAxis->max()};
-    Rebuild();
+    rebuild();
 }
 
 void TStatisticsChart::SetRows(const QList<qm::stats::TDailyPeak>& rows)
 {
     m_rows = rows;
-    Rebuild();
-}
-
-QColor TStatisticsChart::ProgramColour(int index)
-{
-    // Distinct on screen and on paper, dark enough for thin lines on white.
-    static const QColor colours[] = {
-        QColor(0x1f, 0x77, 0xb4), QColor(0xd6, 0x27, 0x28), QColor(0x2c, 0xa0, 0x2c),
-        QColor(0xff, 0x7f, 0x0e), QColor(0x94, 0x67, 0xbd), QColor(0x8c, 0x56, 0x4b),
-        QColor(0xe3, 0x77, 0xc2), QColor(0x7f, 0x7f, 0x7f), QColor(0xbc, 0xbd, 0x22),
-        QColor(0x17, 0xbe, 0xcf),
-    };
-    return colours[index % std::size(colours)];
+    rebuild();
 }
 
 void TStatisticsChart::SetCapacities(const QHash<QString, int>& capacities)
@@ -105,32 +144,96 @@ void TStatisticsChart::SetCapacities(const QHash<QString, int>& capacities)
     if (capacities == m_capacities)
         return;
     m_capacities = capacities;
-    Rebuild();
+    rebuild();
 }
 
-void TStatisticsChart::Rebuild()
+void TStatisticsChart::SetChoices(const TChartChoices& choices)
+{
+    m_choices = choices;
+    rebuild();
+}
+
+void TStatisticsChart::SetKnownPrograms(const QStringList& programs)
+{
+    m_choices.knownPrograms = programs;
+    rebuild();
+}
+
+void TStatisticsChart::SetHiddenPrograms(const QSet<QString>& programs)
+{
+    m_choices.hidden = programs;
+    showDrawnPrograms();
+}
+
+void TStatisticsChart::SetProgramShown(const QString& program, bool shown)
+{
+    if (shown)
+        m_choices.hidden.remove(program);
+    else
+        m_choices.hidden.insert(program);
+    showDrawnPrograms();
+}
+
+void TStatisticsChart::SetForwardProgram(const QString& program)
+{
+    m_choices.forward = program;
+    showDrawnPrograms();
+}
+
+void TStatisticsChart::SetPeriod(std::optional<qm::stats::TPeriod> period)
+{
+    m_choices.period = period;
+    rebuild();
+}
+
+QStringList TStatisticsChart::Programs() const
+{
+    QStringList programs;
+    for (const auto& line : m_lines)
+        programs.append(line.program);
+    return programs;
+}
+
+// A lone program is always drawn: there is nothing beside it to hide it for. A program
+// brought forward is drawn alone, while it has a line.
+bool TStatisticsChart::IsDrawn(const QString& program) const
+{
+    if (m_lines.size() == 1)
+        return true;
+    if (!m_choices.forward.isEmpty() && Programs().contains(m_choices.forward))
+        return program == m_choices.forward;
+    return !m_choices.hidden.contains(program);
+}
+
+QColor TStatisticsChart::ProgramColour(const QString& program) const
+{
+    return m_colours.value(program, qm::render::programPalette().first());
+}
+
+void TStatisticsChart::rebuild()
 {
     if (!m_chart)
         return;
-    m_lines = qm::stats::statisticsChartLines(m_rows);
+    m_period = m_choices.period.value_or(qm::stats::defaultChartPeriod(m_rows));
+    m_lines = qm::stats::statisticsChartLines(m_rows, m_period);
+    m_colours = qm::render::programColours(m_choices.knownPrograms + Programs());
     removeExtraLines();
-    m_chart->legend()->setVisible(m_lines.size() > 1);
     if (m_lines.isEmpty()) {
         // An empty table shows the axes it starts with; after a new connection nothing
         // of the rows shown before stays on the axes.
         m_series1->clear();
         m_xAxis->setRange(m_emptyDays.first, m_emptyDays.second);
         fitUserAxis(*m_yAxis, 0);
-        return;
+    } else {
+        for (int index = 0; index < m_lines.size(); ++index) {
+            showProgramLine(index, m_lines[index]);
+            const auto capacity = m_capacities.constFind(m_lines[index].program);
+            if (capacity != m_capacities.cend())
+                addCapacityLine(index, *capacity);
+        }
+        fitDateAxis();
     }
-    for (int index = 0; index < m_lines.size(); ++index) {
-        showProgramLine(index, m_lines[index]);
-        const auto capacity = m_capacities.constFind(m_lines[index].program);
-        if (capacity != m_capacities.cend())
-            addCapacityLine(index, *capacity);
-    }
-    applyHiddenPrograms();
-    fitAxes();
+    showDrawnPrograms();
 }
 
 void TStatisticsChart::showProgramLine(int index, const qm::stats::TChartLine& line)
@@ -148,30 +251,23 @@ void TStatisticsChart::showProgramLine(int index, const qm::stats::TChartLine& l
     }
     series->setName(line.program);
     series->setProperty(programProperty, line.program);
-    series->setColor(ProgramColour(index));
-    series->setVisible(true);
+    series->setColor(ProgramColour(line.program));
     series->replace(line.points);
-    for (QLegendMarker* marker : m_chart->legend()->markers(series)) {
-        marker->setLabelBrush(m_chart->legend()->labelColor());
-        connect(marker, &QLegendMarker::clicked, this, &TStatisticsChart::toggleProgram,
-                Qt::UniqueConnection);
-    }
 }
 
 void TStatisticsChart::addCapacityLine(int index, int capacity)
 {
+    const QString& program = m_lines[index].program;
     auto* series = new QLineSeries(m_chart);
     series->setObjectName(QStringLiteral("Capacity%1").arg(index + 1));
-    series->setProperty(programProperty, m_lines[index].program);
+    series->setProperty(programProperty, program);
     series->setProperty(capacityProperty, capacity);
-    series->setName(m_lines[index].program);
-    series->setPen(QPen(ProgramColour(index), capacityPenWidth, Qt::DashLine));
+    series->setName(program);
+    series->setPen(QPen(ProgramColour(program), capacityPenWidth, Qt::DashLine));
     m_chart->addSeries(series);
     series->attachAxis(m_xAxis);
     series->attachAxis(m_yAxis);
     m_extraLines.append(series);
-    for (QLegendMarker* marker : m_chart->legend()->markers(series))
-        marker->setVisible(false);
 }
 
 void TStatisticsChart::removeExtraLines()
@@ -183,24 +279,34 @@ void TStatisticsChart::removeExtraLines()
     m_extraLines.clear();
 }
 
-void TStatisticsChart::fitAxes()
+// Each program's lines drawn or not as the choices say, the user axis fitted to what is
+// drawn, and the title saying the period and the program brought forward.
+void TStatisticsChart::showDrawnPrograms()
+{
+    if (!m_chart)
+        return;
+    for (QAbstractSeries* series : m_chart->series())
+        series->setVisible(m_lines.isEmpty() || IsDrawn(programOf(series)));
+    if (!m_lines.isEmpty())
+        fitUserAxisToDrawn();
+    showPeriod();
+    emit Changed();
+}
+
+// The whole range of every program, drawn or not, so hiding one keeps the days in place.
+void TStatisticsChart::fitDateAxis()
 {
     qreal first = m_lines.first().points.first().x();
     qreal last = first;
-    qreal highest = 0;
     for (const auto& line : std::as_const(m_lines)) {
         first = std::min(first, line.points.first().x());
         last = std::max(last, line.points.last().x());
-        for (const QPointF& point : line.points)
-            highest = std::max(highest, point.y());
-        highest = std::max<qreal>(highest, m_capacities.value(line.program, 0));
     }
-    // Half a day of room on either side, so the first and last days are not on the frame.
-    const qreal from = first - msecsPerDay / 2;
-    const qreal to = last + msecsPerDay / 2;
+    const qreal from = first - axisMargin(m_period);
+    const qreal to = last + axisMargin(m_period);
+    m_xAxis->setFormat(dateAxisFormat(m_period));
     m_xAxis->setRange(QDateTime::fromMSecsSinceEpoch(qint64(from)),
                       QDateTime::fromMSecsSinceEpoch(qint64(to)));
-    fitUserAxis(*m_yAxis, highest);
     for (QLineSeries* series : std::as_const(m_extraLines)) {
         // A capacity line spans the whole date axis.
         if (isCapacityLine(series)) {
@@ -210,53 +316,34 @@ void TStatisticsChart::fitAxes()
     }
 }
 
-QList<QLegendMarker*> TStatisticsChart::markersOf(const QString& program) const
+// Up to the highest peak or licence line drawn, so a small program shown alone fills the
+// chart; with nothing drawn, as for all.
+void TStatisticsChart::fitUserAxisToDrawn()
 {
-    QList<QLegendMarker*> markers;
-    for (QLegendMarker* marker : m_chart->legend()->markers()) {
-        if (programOf(marker->series()) == program)
-            markers.append(marker);
+    const QStringList programs = Programs();
+    const bool anyDrawn = std::any_of(programs.cbegin(), programs.cend(),
+                                      [this](const QString& program) { return IsDrawn(program); });
+    qreal highest = 0;
+    for (const auto& line : std::as_const(m_lines)) {
+        if (anyDrawn && !IsDrawn(line.program))
+            continue;
+        for (const QPointF& point : line.points)
+            highest = std::max(highest, point.y());
+        highest = std::max<qreal>(highest, m_capacities.value(line.program, 0));
     }
-    return markers;
+    fitUserAxis(*m_yAxis, highest);
 }
 
-void TStatisticsChart::SetHiddenPrograms(const QSet<QString>& programs)
+// The designed chart of one program by the day has no title; any other says its period,
+// and the program brought forward.
+void TStatisticsChart::showPeriod()
 {
-    m_hidden = programs;
-    applyHiddenPrograms();
-}
-
-// Each program shown or hidden as the user left it. A single program has no legend to
-// show it again by, so it is always shown.
-void TStatisticsChart::applyHiddenPrograms()
-{
-    if (!m_chart->legend()->isVisible())
-        return;
-    for (const auto& line : std::as_const(m_lines))
-        showProgram(line.program, !m_hidden.contains(line.program));
-}
-
-void TStatisticsChart::toggleProgram()
-{
-    auto* clicked = qobject_cast<QLegendMarker*>(sender());
-    if (!clicked)
-        return;
-    const QString program = programOf(clicked->series());
-    const bool show = m_hidden.remove(program);
-    if (!show)
-        m_hidden.insert(program);
-    showProgram(program, show);
-}
-
-void TStatisticsChart::showProgram(const QString& program, bool show)
-{
-    for (QLegendMarker* marker : markersOf(program)) {
-        auto* series = qobject_cast<QLineSeries*>(marker->series());
-        series->setVisible(show);
-        // A hidden program keeps its legend entry, greyed, so it can be shown again.
-        marker->setVisible(!isCapacityLine(series));
-        marker->setLabelBrush(show ? m_chart->legend()->labelColor() : QColor(Qt::gray));
-    }
+    QString title;
+    if (m_lines.size() > 1 || m_period != TPeriod::Day)
+        title = perPeriodTitle(m_period);
+    if (m_lines.size() > 1 && IsDrawn(m_choices.forward) && Programs().contains(m_choices.forward))
+        title = m_choices.forward + QStringLiteral(": ") + title.at(0).toLower() + title.mid(1);
+    m_chart->setTitle(title);
 }
 
 void TStatisticsChart::showPointText(const QPointF& point, bool entered)

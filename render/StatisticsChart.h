@@ -2,11 +2,17 @@
 // rebuilt as a whole (one replace per line, not one signal per point) and the axes are
 // fitted, so a refresh of 100,000 rows costs one rebuild.
 //
-// With one program the chart is the single line Series1. With more, each program has a
-// line of its own colour and a legend entry; a click on the entry hides or shows the
-// program. Hovering a line tells the program, day and peak of the nearest point. A
-// program whose licences owned are known gets a dashed horizontal line at that number in
-// its colour.
+// With one program over a short range the chart is the single line Series1, drawn by the
+// day. With more, each program has a line in its own colour (ProgramColours.h). Over a
+// long range it draws each period's peak (weeks, months) rather than every day, or by
+// the period the user chose, and says so in its title. The programs can be hidden, or one
+// brought forward: that program and its licence line alone, with the user axis fitted to
+// it, so a program of three users reads beside one of four hundred. Hovering a line tells
+// the program, period and peak of the nearest point. A program whose licences owned are
+// known gets a dashed horizontal line at that number in its colour.
+//
+// The chart's own legend stays hidden: it cuts names off and cannot scroll. The window
+// shows a legend list beside it, and the saved pictures draw one below it.
 #pragma once
 
 #include "statistics/StatisticsChartPoints.h"
@@ -19,12 +25,26 @@
 #include <QObject>
 #include <QPointer>
 #include <QSet>
+#include <optional>
 #include <utility>
 
 class QDateTimeAxis;
-class QLegendMarker;
 class QLineSeries;
 class QValueAxis;
+
+// How the chart is shown apart from its rows and capacities, so a saved picture or the
+// printed report draws what the window shows.
+struct TChartChoices
+{
+    // The programs whose colours are fixed together: the connection's whole program list.
+    // Programs of the rows that are missing here are added.
+    QStringList knownPrograms;
+    QSet<QString> hidden;
+    // The program brought forward; empty for all.
+    QString forward;
+    // The period chosen; none lets the days' range choose.
+    std::optional<qm::stats::TPeriod> period;
+};
 
 class TStatisticsChart : public QObject
 {
@@ -39,28 +59,47 @@ public:
     void SetRows(const QList<qm::stats::TDailyPeak>& rows);
     // Licences owned per program identifier; programs missing have no capacity line.
     void SetCapacities(const QHash<QString, int>& capacities);
-    // The programs hidden through the legend. They stay hidden while the rows change, so
-    // a new refresh or licence number does not bring back what the user put away, and a
-    // saved picture of the chart leaves them out as the screen does.
-    QSet<QString> HiddenPrograms() const { return m_hidden; }
-    void SetHiddenPrograms(const QSet<QString>& programs);
-    void Rebuild();
 
-    // The colour of the program at this place in program order, in chart, tables and report.
-    static QColor ProgramColour(int index);
+    TChartChoices Choices() const { return m_choices; }
+    void SetChoices(const TChartChoices& choices);
+    void SetKnownPrograms(const QStringList& programs);
+    // The programs hidden by the user. They stay hidden while the rows change, so a new
+    // refresh or licence number does not bring back what the user put away, and a saved
+    // picture of the chart leaves them out as the screen does.
+    QSet<QString> HiddenPrograms() const { return m_choices.hidden; }
+    void SetHiddenPrograms(const QSet<QString>& programs);
+    void SetProgramShown(const QString& program, bool shown);
+    // Brings one program forward, or all back with an empty text. It stays forward over
+    // new rows that hold it.
+    QString ForwardProgram() const { return m_choices.forward; }
+    void SetForwardProgram(const QString& program);
+    // The period to draw by, Day to Year; none gives the range's own (days up to three
+    // months, weeks up to two years, months beyond).
+    void SetPeriod(std::optional<qm::stats::TPeriod> period);
+    qm::stats::TPeriod ShownPeriod() const { return m_period; }
+
+    // The programs with a line, in their order, and whether each is drawn now.
+    QStringList Programs() const;
+    bool IsDrawn(const QString& program) const;
+    QColor ProgramColour(const QString& program) const;
+
+signals:
+    // The programs, their colours or what is drawn changed: legends follow.
+    void Changed();
 
 private slots:
-    void toggleProgram();
     void showPointText(const QPointF& point, bool entered);
 
 private:
+    void rebuild();
     void showProgramLine(int index, const qm::stats::TChartLine& line);
-    void showProgram(const QString& program, bool show);
-    void applyHiddenPrograms();
     void addCapacityLine(int index, int capacity);
     void removeExtraLines();
+    void showDrawnPrograms();
     void fitAxes();
-    QList<QLegendMarker*> markersOf(const QString& program) const;
+    void fitDateAxis();
+    void fitUserAxisToDrawn();
+    void showPeriod();
 
     QList<qm::stats::TDailyPeak> m_rows;
     QPointer<QChart> m_chart;
@@ -70,7 +109,9 @@ private:
     // The date axis's range before any row was shown.
     std::pair<QDateTime, QDateTime> m_emptyDays;
     QHash<QString, int> m_capacities;
-    QSet<QString> m_hidden;
+    TChartChoices m_choices;
+    qm::stats::TPeriod m_period = qm::stats::TPeriod::Day;
+    QHash<QString, QColor> m_colours;
     QList<qm::stats::TChartLine> m_lines;
     // Lines made for the current rows beyond Series1: further programs and capacities.
     QList<QLineSeries*> m_extraLines;

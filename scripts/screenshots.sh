@@ -2,7 +2,7 @@
 # Takes the README's screenshots from the real windows: builds qmscreenshots and runs it in
 # a private Xvfb display with a window manager (openbox), so windows have their title bars
 # and are active as on a desktop; it writes docs/screenshots/*.png, the overview report's
-# first page among them. The demo database, settings and data links live in a temporary
+# first page among them, and the last page of the large site's report. The demo database, settings and data links live in a temporary
 # folder, so the user's own are never read or changed.
 #   scripts/screenshots.sh            builds in build/
 #   QM_BUILD_DIR=build-x scripts/screenshots.sh
@@ -41,3 +41,8 @@ env HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_CONFIG_DIRS="$work/etc-
 # The report's first page as a reader of the PDF sees it.
 pdftoppm -png -r 72 -f 1 -l 1 -singlefile "$work/licensoversikt.pdf" "$root/docs/screenshots/overview-report"
 echo "$root/docs/screenshots/overview-report.png"
+# The last page of the large site's report, where its page numbers end.
+pages="$(pdfinfo "$work/licensoversikt-40.pdf" | sed -n 's/^Pages: *//p')"
+pdftoppm -png -r 72 -f "$pages" -l "$pages" -singlefile "$work/licensoversikt-40.pdf" \
+    "$root/docs/screenshots/overview-report-last-page"
+echo "$root/docs/screenshots/overview-report-last-page.png"

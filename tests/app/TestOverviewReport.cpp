@@ -1,14 +1,15 @@
 // The printed overview and the chart picture, read back with poppler's tools as a reader
-// would see them: the first page is not blank, the text holds the programs, the pages
-// are at most two, and a period table too long for them falls back to a coarser period.
+// would see them: the first page is not blank, the text holds the programs, and a report
+// of many programs prints every row of the chosen period on numbered pages.
 #include "platform/Error.h"
 #include "render/OverviewReport.h"
-#include "render/StatisticsChart.h"
+#include "render/ProgramColours.h"
 #include "statistics/StatisticsResult.h"
 
 #include <QApplication>
 #include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -68,13 +69,16 @@ class TestOverviewReport : public QObject
 private slots:
     void init();
     void reportShowsTheOverview();
-    void longPeriodTableFallsBackToACoarserPeriod();
+    void everyRowOnNumberedPages();
     void chartFiles();
+    void chartLegendNamesEveryProgram();
     void unwritableFileIsAnError();
 
 private:
     // `days` days from 2009-01-01 for each program, peaks varying by day.
     void fill(const QStringList& programs, int days, qm::stats::TStatisticsOrigin origin = {});
+    // The text of the pages, in their layout, the first to the last (0: all).
+    QString text(const QString& pdf, int first = 0, int last = 0);
 
     QTemporaryDir m_folder;
     qm::stats::TStatisticsResult m_result;
@@ -96,32 +100,62 @@ void TestOverviewReport::fill(const QStringList& programs, int days, qm::stats::
     m_result = qm::stats::statisticsResult(rows, std::move(origin));
 }
 
+QString TestOverviewReport::text(const QString& pdf, int first, int last)
+{
+    QStringList args{QStringLiteral("-layout")};
+    if (first > 0)
+        args << QStringLiteral("-f") << QString::number(first) << QStringLiteral("-l")
+             << QString::number(last);
+    return QString::fromUtf8(poppler(QStringLiteral("pdftotext"), args << pdf << QStringLiteral("-")));
+}
+
+// Forty identifiers of one length, so none is found inside another.
+QStringList fortyPrograms()
+{
+    QStringList programs;
+    for (int program = 1; program <= 40; ++program)
+        programs.append(QStringLiteral("SITE%1").arg(program, 2, 10, QLatin1Char('0')));
+    return programs;
+}
+
 void TestOverviewReport::reportShowsTheOverview()
 {
     fill({"ALFA", "BETA SERVER", "GRÖN/3"}, 30,
          qm::stats::TCustomerFileOrigin{QStringLiteral("/tmp/kund.qmz")});
     const QString pdf = m_folder.filePath(QStringLiteral("rapport.pdf"));
-    qm::render::writeOverviewReport(pdf, m_result, {qm::stats::TPeriod::Week, {{"ALFA", 8}}});
+    qm::render::writeOverviewReport(pdf, m_result, {qm::stats::TPeriod::Week, {{"ALFA", 8}}, {}});
 
     QCOMPARE(pageCount(pdf), 1);
     QVERIFY(inkOnFirstPage(pdf, m_folder.path()) > 0.01);
     const QString text = QString::fromUtf8(poppler(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")}));
     for (const char* expected : {"ALFA", "BETA SERVER", "GRÖN/3", "kund.qmz", "Dimensionering",
-                                 "Högsta antal per period: Vecka", "2009-W01", "Licenser"})
+                                 "Högsta antal per period: Vecka", "2009-W01", "Licenser", "Sida 1 av 1"})
         QVERIFY2(text.contains(QString::fromUtf8(expected)), expected);
 }
 
-void TestOverviewReport::longPeriodTableFallsBackToACoarserPeriod()
+void TestOverviewReport::everyRowOnNumberedPages()
 {
-    // 3 programs × 400 days: neither the days nor the weeks fit on two pages, the months do.
-    fill({"ALFA", "BETA", "GAMMA"}, 400);
+    // 40 programs × 400 days by the month: 560 rows of the period table, pages of them.
+    const QStringList programs = fortyPrograms();
+    fill(programs, 400);
     const QString pdf = m_folder.filePath(QStringLiteral("lang.pdf"));
-    qm::render::writeOverviewReport(pdf, m_result, {qm::stats::TPeriod::Day, {}});
+    qm::render::writeOverviewReport(pdf, m_result, {qm::stats::TPeriod::Month, {}, {}});
 
-    QVERIFY(pageCount(pdf) <= 2);
-    const QString text = QString::fromUtf8(poppler(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")}));
-    QVERIFY(text.contains(QStringLiteral("Högsta antal per period: Månad")));
-    QVERIFY(text.contains(QStringLiteral("2010-02")));
+    const int pages = pageCount(pdf);
+    QVERIFY(pages > 2);
+    const QString all = text(pdf);
+    const qsizetype heading = all.indexOf(QStringLiteral("Högsta antal per period: Månad"));
+    QVERIFY(heading > 0);
+    const QString periodTable = all.mid(heading);
+    for (const QString& program : programs) {
+        // The program's first and last month, so none of its rows is left out between.
+        for (const char* month : {"2009-01", "2010-02"}) {
+            const QRegularExpression row(program + QStringLiteral(" +") + QLatin1String(month) + u' ');
+            QVERIFY2(periodTable.contains(row), qPrintable(program + u' ' + QLatin1String(month)));
+        }
+    }
+    QVERIFY(text(pdf, 1, 1).contains(QStringLiteral("Sida 1 av %1").arg(pages)));
+    QVERIFY(text(pdf, pages, pages).contains(QStringLiteral("Sida %1 av %1").arg(pages)));
 }
 
 void TestOverviewReport::chartFiles()
@@ -135,14 +169,32 @@ void TestOverviewReport::chartFiles()
     // A program hidden in the legend leaves its lines out of the picture too; only its
     // legend entry keeps the colour.
     const QString withoutBeta = m_folder.filePath(QStringLiteral("utan-beta.png"));
-    qm::render::writeChartFile(withoutBeta, m_result.rows, {{"BETA", 5}}, {"BETA"});
-    const QRgb beta = TStatisticsChart::ProgramColour(1).rgb();
+    qm::render::writeChartFile(withoutBeta, m_result.rows, {{"BETA", 5}}, {{}, {"BETA"}, {}, {}});
+    const QRgb beta = qm::render::programColours({"ALFA", "BETA"}).value("BETA").rgb();
     QVERIFY(pixelsOf(QImage(withoutBeta), beta) * 4 < pixelsOf(picture, beta));
 
     const QString pdf = m_folder.filePath(QStringLiteral("diagram.PDF"));
     qm::render::writeChartFile(pdf, m_result.rows, {}, {});
     QCOMPARE(pageCount(pdf), 1);
     QVERIFY(inkOnFirstPage(pdf, m_folder.path()) > 0.01);
+}
+
+void TestOverviewReport::chartLegendNamesEveryProgram()
+{
+    // Three years of forty programs, as a large site has them: monthly, every name whole.
+    const QStringList programs = fortyPrograms();
+    fill(programs, 1095);
+    const QString pdf = m_folder.filePath(QStringLiteral("diagram.pdf"));
+    qm::render::writeChartFile(pdf, m_result.rows, {}, {});
+    const QString shown = text(pdf);
+    for (const QString& program : programs)
+        QVERIFY2(shown.contains(QRegularExpression(QStringLiteral("\\b%1\\b").arg(program))),
+                 qPrintable(program));
+    QVERIFY(shown.contains(QStringLiteral("Högsta antal användare per månad")));
+    // The picture grows below the chart to hold the legend.
+    const QString png = m_folder.filePath(QStringLiteral("diagram.png"));
+    qm::render::writeChartFile(png, m_result.rows, {}, {});
+    QVERIFY(QImage(png).height() > 600);
 }
 
 void TestOverviewReport::unwritableFileIsAnError()

@@ -1,15 +1,18 @@
 // The statistics chart of a refresh's rows under the offscreen platform: one
-// line for one program, a line per program for several, capacity lines, the legend's
-// hiding and showing, and what hovering a point says.
+// line for one program, a line per program for several in colours of their own, capacity
+// lines, periods, hiding a program and bringing one forward through the legend list, and
+// what hovering a point says.
+#include "app/ChartLegendList.h"
+#include "render/ProgramColours.h"
 #include "render/StatisticsChart.h"
 #include "statistics/StatisticsResult.h"
 
 #include <QApplication>
 #include <QChart>
 #include <QDateTimeAxis>
-#include <QLegend>
-#include <QLegendMarker>
 #include <QLineSeries>
+#include <QListWidget>
+#include <QPushButton>
 #include <QSet>
 #include <QTest>
 #include <QValueAxis>
@@ -51,8 +54,15 @@ private slots:
     void oneProgramIsSeries1();
     void severalProgramsHaveALineEach();
     void capacityLines();
-    void legendHidesAndShowsAProgram();
+    void hiddenProgramStaysHidden();
     void aLoneProgramIsNeverHidden();
+    void colourFollowsTheIdentifier();
+    void fortyProgramsHaveFortyColours();
+    void defaultPeriod_data();
+    void defaultPeriod();
+    void longRangeIsDrawnByPeriod();
+    void programBroughtForwardHasItsOwnScale();
+    void legendListNamesAndChoosesPrograms();
     void pointText_data();
     void pointText();
 
@@ -91,7 +101,7 @@ void TestStatisticsChart::oneProgramIsSeries1()
     QCOMPARE(chart.series().size(), 1);
     QCOMPARE(chart.series().first()->objectName(), QStringLiteral("Series1"));
     QCOMPARE(lines(chart).first()->points(), (QList<QPointF>{{at(26, 9), 7}, {at(27), 4}, {at(28), 2}}));
-    QVERIFY(!chart.legend()->isVisible());
+    QVERIFY(chart.title().isEmpty());
 }
 
 void TestStatisticsChart::severalProgramsHaveALineEach()
@@ -120,14 +130,13 @@ void TestStatisticsChart::severalProgramsHaveALineEach()
         colours.insert(found[i]->color().rgb());
     }
     QCOMPARE(colours.size(), 3);
-    QVERIFY(chart.legend()->isVisible());
-    QCOMPARE(chart.legend()->markers().size(), 3);
+    QCOMPARE(chart.title(), QStringLiteral("Högsta antal användare per dag"));
 
     // Back to one program: the chart is Series1 alone again.
     fill({{"BETA", stamp(26), 9}});
     QCOMPARE(chart.series().size(), 1);
     QCOMPARE(lines(chart).first()->points(), (QList<QPointF>{{at(26), 9}}));
-    QVERIFY(!chart.legend()->isVisible());
+    QVERIFY(chart.title().isEmpty());
 }
 
 void TestStatisticsChart::capacityLines()
@@ -147,7 +156,6 @@ void TestStatisticsChart::capacityLines()
         QCOMPARE(line->pen().style(), Qt::DashLine);
         QCOMPARE(line->color(), lineNamed(chart, program)->color());
         QCOMPARE(line->points(), (QList<QPointF>{{from, qreal(capacity)}, {to, qreal(capacity)}}));
-        QVERIFY(!chart.legend()->markers(const_cast<QLineSeries*>(line)).first()->isVisible());
     }
     QVERIFY(!lineNamed(chart, "Capacity2"));
     // The user axis reaches above the highest capacity, so its line is in sight.
@@ -157,33 +165,26 @@ void TestStatisticsChart::capacityLines()
     QCOMPARE(chart.series().size(), 3);
 }
 
-void TestStatisticsChart::legendHidesAndShowsAProgram()
+void TestStatisticsChart::hiddenProgramStaysHidden()
 {
     fill({{"ALFA", stamp(26), 4}, {"BETA", stamp(27), 6}});
     m_chart->SetCapacities({{"ALFA", 5}});
-    QCoreApplication::processEvents();
     const QChart& chart = *m_chart->chart();
     QLineSeries* alfa = lineNamed(chart, "Series1");
-    QLineSeries* capacity = lineNamed(chart, "Capacity1");
-    QLegendMarker* marker = chart.legend()->markers(alfa).first();
-    QVERIFY(marker->isVisible());
-    emit marker->clicked();
+    m_chart->SetProgramShown("ALFA", false);
     QVERIFY(!alfa->isVisible());
-    QVERIFY(!capacity->isVisible());
+    QVERIFY(!lineNamed(chart, "Capacity1")->isVisible());
     QVERIFY(lineNamed(chart, "Series2")->isVisible());
-    QVERIFY(marker->isVisible());
 
     // A new licence number rebuilds the lines; the hidden program stays away.
     m_chart->SetCapacities({{"ALFA", 6}});
-    capacity = lineNamed(chart, "Capacity1");
     QVERIFY(!alfa->isVisible());
-    QVERIFY(!capacity->isVisible());
+    QVERIFY(!lineNamed(chart, "Capacity1")->isVisible());
     QCOMPARE(m_chart->HiddenPrograms(), QSet<QString>{"ALFA"});
 
-    emit marker->clicked();
+    m_chart->SetProgramShown("ALFA", true);
     QVERIFY(alfa->isVisible());
-    QVERIFY(capacity->isVisible());
-    QVERIFY(!chart.legend()->markers(capacity).first()->isVisible());
+    QVERIFY(lineNamed(chart, "Capacity1")->isVisible());
     QVERIFY(m_chart->HiddenPrograms().isEmpty());
 }
 
@@ -195,6 +196,193 @@ void TestStatisticsChart::aLoneProgramIsNeverHidden()
     QVERIFY(lineNamed(*m_chart->chart(), "Series1")->isVisible());
     fill({{"ALFA", stamp(26), 4}, {"BETA", stamp(27), 6}});
     QVERIFY(!lineNamed(*m_chart->chart(), "Series1")->isVisible());
+}
+
+void TestStatisticsChart::colourFollowsTheIdentifier()
+{
+    // All six of the connection's programs, then three of them: each keeps its colour, and
+    // a saved picture's chart, made afresh with the same choices, draws it alike. KAPPA and
+    // OMIKRON want the same place in the palette, as GAMMA and RHO do: OMIKRON and RHO keep
+    // the next one even when shown without the program that took theirs.
+    const QStringList all{"ALFA", "BETA", "GAMMA", "KAPPA", "OMIKRON", "RHO"};
+    m_chart->SetKnownPrograms(all);
+    QList<qm::stats::TDailyPeak> rows;
+    for (const QString& program : all)
+        rows.append({program, stamp(26), 3});
+    fill(rows);
+    QHash<QString, QRgb> colours;
+    for (const QString& program : all)
+        colours.insert(program, m_chart->ProgramColour(program).rgb());
+    QCOMPARE(QSet<QRgb>(colours.cbegin(), colours.cend()).size(), all.size());
+
+    const QList<qm::stats::TDailyPeak> some{
+        {"RHO", stamp(26), 3}, {"BETA", stamp(27), 5}, {"OMIKRON", stamp(27), 1}};
+    fill(some);
+    TStatisticsChart saved;
+    std::unique_ptr<QChart> savedChart(saved.chart());
+    saved.SetChoices(m_chart->Choices());
+    saved.SetRows(qm::stats::statisticsResult(some, {}).rows);
+    for (const char* program : {"BETA", "OMIKRON", "RHO"}) {
+        QCOMPARE(m_chart->ProgramColour(program).rgb(), colours.value(program));
+        QCOMPARE(saved.ProgramColour(program).rgb(), colours.value(program));
+    }
+    QCOMPARE(lineNamed(*m_chart->chart(), "Series2")->color().rgb(), colours.value("OMIKRON"));
+}
+
+void TestStatisticsChart::fortyProgramsHaveFortyColours()
+{
+    QList<qm::stats::TDailyPeak> rows;
+    for (int program = 1; program <= 40; ++program)
+        rows.append({QStringLiteral("SITE%1").arg(program), stamp(26), program});
+    fill(rows);
+    QSet<QRgb> colours;
+    for (const QLineSeries* line : lines(*m_chart->chart()))
+        colours.insert(line->color().rgb());
+    QCOMPARE(colours.size(), 40);
+
+    // And clearly different: no two palette colours within a small distance of each other.
+    const QList<QColor>& palette = qm::render::programPalette();
+    QVERIFY(palette.size() >= 40);
+    for (qsizetype a = 0; a < palette.size(); ++a) {
+        for (qsizetype b = a + 1; b < palette.size(); ++b) {
+            const int distance = std::abs(palette[a].red() - palette[b].red()) +
+                                 std::abs(palette[a].green() - palette[b].green()) +
+                                 std::abs(palette[a].blue() - palette[b].blue());
+            QVERIFY2(distance >= 30, qPrintable(palette[a].name() + u' ' + palette[b].name()));
+        }
+    }
+}
+
+void TestStatisticsChart::defaultPeriod_data()
+{
+    QTest::addColumn<int>("days");
+    QTest::addColumn<int>("period");
+    QTest::newRow("no rows") << 0 << int(qm::stats::TPeriod::Day);
+    QTest::newRow("one day") << 1 << int(qm::stats::TPeriod::Day);
+    QTest::newRow("three months") << 92 << int(qm::stats::TPeriod::Day);
+    QTest::newRow("a day longer") << 93 << int(qm::stats::TPeriod::Week);
+    QTest::newRow("two years") << 731 << int(qm::stats::TPeriod::Week);
+    QTest::newRow("three years") << 1095 << int(qm::stats::TPeriod::Month);
+}
+
+void TestStatisticsChart::defaultPeriod()
+{
+    QFETCH(int, days);
+    QFETCH(int, period);
+    // The last day's row comes first: the range is the rows', not their order's.
+    QList<qm::stats::TDailyPeak> rows;
+    if (days > 0)
+        rows = {{"BETA", QDateTime(QDate(2009, 1, 1).addDays(days - 1), QTime(23, 0)), 1},
+                {"ALFA", QDateTime(QDate(2009, 1, 1), QTime(8, 0)), 1}};
+    QCOMPARE(int(qm::stats::defaultChartPeriod(rows)), period);
+}
+
+void TestStatisticsChart::longRangeIsDrawnByPeriod()
+{
+    const auto midnight = [](int month, int day) {
+        return qm::stats::chartTime(QDateTime(QDate(2009, month, day), QTime(0, 0)));
+    };
+    // Monday 2 March to 1 July: longer than three months, so by the ISO week.
+    const QList<qm::stats::TDailyPeak> rows{{"ALFA", QDateTime(QDate(2009, 3, 2), QTime(8, 0)), 4},
+                                            {"ALFA", QDateTime(QDate(2009, 3, 4), QTime(9, 0)), 9},
+                                            {"ALFA", QDateTime(QDate(2009, 3, 9), QTime(8, 0)), 2},
+                                            {"ALFA", QDateTime(QDate(2009, 7, 1), QTime(8, 0)), 1}};
+    fill(rows);
+    const QChart& chart = *m_chart->chart();
+    const auto* days = qobject_cast<QDateTimeAxis*>(chart.axes(Qt::Horizontal).first());
+    QCOMPARE(lines(chart).first()->points(),
+             (QList<QPointF>{{midnight(3, 2), 9}, {midnight(3, 9), 2}, {midnight(6, 29), 1}}));
+    QCOMPARE(chart.title(), QStringLiteral("Högsta antal användare per vecka"));
+    QCOMPARE(m_chart->ShownPeriod(), qm::stats::TPeriod::Week);
+    const qm::stats::TChartLine weekly{"ALFA", {{midnight(3, 2), 9}}, qm::stats::TPeriod::Week};
+    QCOMPARE(qm::stats::chartPointText(weekly, midnight(3, 3)),
+             QStringLiteral("ALFA\n2009-W10\nToppvärde: 9"));
+
+    m_chart->SetPeriod(qm::stats::TPeriod::Month);
+    QCOMPARE(lines(chart).first()->points(), (QList<QPointF>{{midnight(3, 1), 9}, {midnight(7, 1), 1}}));
+    QCOMPARE(chart.title(), QStringLiteral("Högsta antal användare per månad"));
+    QCOMPARE(days->format(), QStringLiteral("yyyy-MM"));
+    // The first and last points stand clear of the frame.
+    QVERIFY(days->min().toMSecsSinceEpoch() < midnight(3, 1));
+    QVERIFY(days->max().toMSecsSinceEpoch() > midnight(7, 1));
+
+    // By the day, one program is the designed chart again, whatever its range.
+    m_chart->SetPeriod(qm::stats::TPeriod::Day);
+    QCOMPARE(lines(chart).first()->points().size(), 4);
+    QVERIFY(chart.title().isEmpty());
+    m_chart->SetPeriod(std::nullopt);
+    QCOMPARE(m_chart->ShownPeriod(), qm::stats::TPeriod::Week);
+}
+
+void TestStatisticsChart::programBroughtForwardHasItsOwnScale()
+{
+    fill(
+        {{"BIG", stamp(26), 400}, {"BIG", stamp(27), 380}, {"SMALL", stamp(26), 3}, {"SMALL", stamp(27), 2}});
+    m_chart->SetCapacities({{"SMALL", 4}, {"BIG", 420}});
+    const QChart& chart = *m_chart->chart();
+    const auto* users = qobject_cast<QValueAxis*>(chart.axes(Qt::Vertical).first());
+    QVERIFY(users->max() > 420);
+
+    m_chart->SetForwardProgram("SMALL");
+    QVERIFY(!lineNamed(chart, "Series1")->isVisible());
+    QVERIFY(!lineNamed(chart, "Capacity1")->isVisible());
+    QVERIFY(lineNamed(chart, "Series2")->isVisible());
+    QVERIFY(lineNamed(chart, "Capacity2")->isVisible());
+    // Its licence line in sight, its peaks over half the height.
+    QVERIFY(users->max() > 4 && users->max() <= 6);
+    QVERIFY(chart.title().startsWith(QStringLiteral("SMALL: ")));
+
+    // It stays forward over new rows that hold it; without it, all are drawn.
+    fill({{"BIG", stamp(26), 400}, {"SMALL", stamp(28), 3}});
+    QVERIFY(!lineNamed(chart, "Series1")->isVisible());
+    fill({{"BIG", stamp(26), 400}, {"OTHER", stamp(28), 3}});
+    QVERIFY(lineNamed(chart, "Series1")->isVisible());
+    QVERIFY(lineNamed(chart, "Series2")->isVisible());
+
+    m_chart->SetForwardProgram({});
+    fill({{"BIG", stamp(26), 400}, {"SMALL", stamp(28), 3}});
+    QVERIFY(lineNamed(chart, "Series1")->isVisible());
+    QVERIFY(users->max() > 400);
+}
+
+void TestStatisticsChart::legendListNamesAndChoosesPrograms()
+{
+    TChartLegendList legend(*m_chart);
+    legend.resize(120, 300);
+    fill({{"ETT MYCKET LÅNGT NAMN", stamp(26), 4}, {"BETA", stamp(27), 6}, {"GAMMA", stamp(27), 2}});
+    legend.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&legend));
+    auto* list = legend.findChild<QListWidget*>(QStringLiteral("lstChartPrograms"));
+    QCOMPARE(list->count(), 3);
+    for (int row = 0; row < 3; ++row) {
+        const QString program = m_chart->Programs().at(row);
+        QCOMPARE(list->item(row)->text(), program);
+        const QImage swatch = list->item(row)->icon().pixmap(QSize(16, 10)).toImage();
+        QCOMPARE(swatch.pixelColor(8, 5).rgb(), m_chart->ProgramColour(program).rgb());
+    }
+
+    // A click on a name brings that program forward; a click on it again brings all back.
+    QListWidgetItem* beta = list->findItems(QStringLiteral("BETA"), Qt::MatchExactly).first();
+    const QPoint name = list->visualItemRect(beta).center() + QPoint(20, 0);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, name);
+    QCOMPARE(m_chart->ForwardProgram(), QStringLiteral("BETA"));
+    QVERIFY(beta->font().bold());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, name);
+    QVERIFY(m_chart->ForwardProgram().isEmpty());
+
+    // The box hides the program; "Visa alla" shows it again.
+    beta->setCheckState(Qt::Unchecked);
+    QCOMPARE(m_chart->HiddenPrograms(), QSet<QString>{"BETA"});
+    QVERIFY(m_chart->ForwardProgram().isEmpty());
+    legend.ChooseProgram(QStringLiteral("GAMMA"));
+    legend.findChild<QPushButton*>(QStringLiteral("btnShowAllPrograms"))->click();
+    QVERIFY(m_chart->HiddenPrograms().isEmpty());
+    QVERIFY(m_chart->ForwardProgram().isEmpty());
+    QCOMPARE(beta->checkState(), Qt::Checked);
+
+    // One program has no legend.
+    fill({{"BETA", stamp(27), 6}});
+    QVERIFY(legend.isHidden());
 }
 
 void TestStatisticsChart::pointText_data()

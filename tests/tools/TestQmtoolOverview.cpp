@@ -136,11 +136,12 @@ private slots:
                  read.constData());
     }
 
-    // --pdf writes the window's report besides printing; its text holds the programs.
+    // --pdf writes the window's report besides printing; its text holds the programs and
+    // the period table of the period given.
     void writesTheReport()
     {
         const QmtoolResult written =
-            overview({"--read", path("log.qmz"), "--sizing", "--pdf", path("r.pdf")});
+            overview({"--read", path("log.qmz"), "--sizing", "--period", "week", "--pdf", path("r.pdf")});
         QVERIFY2(written.status == 0, written.err.constData());
         QVERIFY(written.out.startsWith("program;days;highest;"));
         QProcess text;
@@ -148,7 +149,8 @@ private slots:
         QVERIFY(text.waitForFinished());
         const QString report = QString::fromUtf8(text.readAllStandardOutput());
         for (const QString& expected :
-             {QStringLiteral("ALFA"), QStringLiteral("Ö;S"), QStringLiteral("log.qmz")})
+             {QStringLiteral("ALFA"), QStringLiteral("Ö;S"), QStringLiteral("log.qmz"),
+              QStringLiteral("Högsta antal per period: Vecka"), QStringLiteral("Sida 1 av 1")})
             QVERIFY2(report.contains(expected), qPrintable(report));
 
         const QmtoolResult refused = overview({"--read", path("log.qmz"), "--pdf", path("missing/r.pdf")});

@@ -31,12 +31,15 @@ const char overviewUsage[] =
     "                        numbers kept in the settings)\n"
     "  --sizing              print the sizing figures instead of the period table\n"
     "  --pdf OUT.pdf         also write the window's printed report (chart, sizing and period\n"
-    "                        tables, one or two A4 pages), replacing any file there\n";
+    "                        tables, every row, on numbered A4 pages), replacing any file there;\n"
+    "                        its chart is drawn by the --period given, else by the range's own\n";
 
 struct OverviewArguments
 {
     qmtool::StatisticsInput input;
     TPeriod period = TPeriod::Month;
+    // The report's chart: by the period given, else by the range's own.
+    TChartChoices chart;
     TCapacities capacityOverrides;
     bool sizing = false;
     QString pdfFile;
@@ -82,8 +85,10 @@ OverviewArguments parseArguments(const QStringList& args)
     qmtool::parseOptions(parser, "overview", args);
     OverviewArguments arguments;
     arguments.input = inputOptions.parse(parser);
-    if (parser.isSet(period))
+    if (parser.isSet(period)) {
         arguments.period = parsePeriod(parser.value(period));
+        arguments.chart.period = arguments.period;
+    }
     arguments.capacityOverrides = parseCapacities(parser.values(capacity));
     arguments.sizing = parser.isSet(sizing);
     arguments.pdfFile = parser.value(pdf);
@@ -121,7 +126,8 @@ void writeReport(const qm::stats::TStatisticsResult& result, const TCapacities& 
                  const OverviewArguments& arguments)
 {
     try {
-        qm::render::writeOverviewReport(arguments.pdfFile, result, {arguments.period, capacities});
+        qm::render::writeOverviewReport(arguments.pdfFile, result,
+                                        {arguments.period, capacities, arguments.chart});
     } catch (const qm::Error& error) {
         throw qm::Error(QStringLiteral("cannot write %1: %2").arg(arguments.pdfFile, error.message()));
     }

@@ -4,12 +4,15 @@
 // and private settings folders.
 //
 // The statistics shots come from the demo database, connected and refreshed through the
-// main window's own buttons. Modal dialogs are shown without their modal loop, which would
-// wait for a user.
+// main window's own buttons; the large site's from a customer's file of 40 programs over
+// three years, read as the vendor reads one. Modal dialogs are shown without their modal
+// loop, which would wait for a user.
+#include "app/ChartLegendList.h"
 #include "app/FileDialogs.h"
 #include "app/RadioGroup.h"
 #include "app/Translations.h"
 #include "app/UQMConcurrentUsers.h"
+#include "archive/ZLIBArchive.h"
 #include "progress/ProgressClock.h"
 #include "progress/ProgressCommandLine.h"
 #include "progress/UProgressMain.h"
@@ -20,6 +23,7 @@
 #include "services/gui/WidgetMessagePresenter.h"
 #include "statistics/DemoDatabase.h"
 #include "statistics/LicenseCapacity.h"
+#include "statistics/StatisticsDataFile.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -28,6 +32,7 @@
 #include <QElapsedTimer>
 #include <QListWidget>
 #include <QProgressBar>
+#include <QRandomGenerator>
 #include <QScreen>
 #include <QTabWidget>
 #include <QTextStream>
@@ -45,6 +50,9 @@ constexpr int shownDays = 28;
 // The statistics as a user works with them: the window enlarged from its default size,
 // so the grid and the program list have the room the layout gives them.
 const QSize statisticsSize(780, 560);
+// The large site as an administrator would look at it on a larger screen.
+const QSize largeSiteSize(1180, 720);
+const QString smallProgram = QStringLiteral("QM MOBILAPP");
 
 // Runs the event loop for a while, so layouts, paints and the chart have settled.
 void settle(int milliseconds = settleMs)
@@ -167,6 +175,60 @@ void shootCustomerRoad(const QString& folder)
     component<QAbstractButton>(window, "BitBtn1").click();
 }
 
+// Forty programs of 3 to 400 users, each working day's peak over three years, with
+// quieter weekends; the same every run.
+QList<qm::stats::TDailyPeak> largeSiteRows()
+{
+    const QStringList programs{
+        "QM ANLÄGGNING",  "QM ARKIV",      "QM ATTEST",       "QM AVTAL",     "QM BANK",
+        "QM BOKFÖRING",   "QM BUDGET",     "QM EKONOMI",      "QM EXPORT",    "QM FAKTURA",
+        "QM FASTIGHET",   "QM FORDON",     "QM HYRA",         "QM IMPORT",    "QM INKÖP",
+        "QM KASSA",       "QM KONCERN",    "QM KUNDREGISTER", "QM LAGER",     "QM LÖN",
+        "QM MOBILAPP",    "QM MOMS",       "QM OFFERT",       "QM ORDER",     "QM PERSONAL",
+        "QM PLANERING",   "QM PRODUKTION", "QM PROJEKT",      "QM RAPPORT",   "QM REKRYTERING",
+        "QM RESERVDELAR", "QM RESKONTRA",  "QM SERVICE",      "QM STATISTIK", "QM TIDREDOVISNING",
+        "QM TRANSPORT",   "QM UTBILDNING", "QM VALUTA",       "QM VERKSTAD",  "QM WEBBUTIK",
+    };
+    QRandomGenerator random(2026);
+    const QDate first(2023, 12, 1);
+    QList<qm::stats::TDailyPeak> rows;
+    for (int index = 0; index < programs.size(); ++index) {
+        const int size = programs[index] == smallProgram ? 3 : 5 + (index * 37) % 396;
+        for (QDate day = first; day < first.addYears(3); day = day.addDays(1)) {
+            const bool weekend = day.dayOfWeek() > 5;
+            const double share = weekend ? 0.1 : 0.6 + 0.4 * random.generateDouble();
+            const int peak = int(size * share + 0.5);
+            if (peak >= 1)
+                rows.append({programs[index], QDateTime(day, QTime(7, 30)), peak});
+        }
+    }
+    return rows;
+}
+
+// The large site's file at the vendor: the chart by the month with its legend, one small
+// program brought forward, and the report of every program by the month, which the
+// script shows the last page of.
+void shootLargeSite(const QString& folder)
+{
+    const QString file = QDir::current().absoluteFilePath(QStringLiteral("stor-kund.qmz"));
+    qm::archive::TZLBArchive archive;
+    qm::stats::saveStatisticsRows(archive, largeSiteRows(), file);
+    TfrmQMConcurrentUsersMain window;
+    showAndWait(window);
+    window.OpenCustomerFile(file);
+    window.resize(largeSiteSize);
+    showStatistics(window, "TabSheet4");
+    saveShot(window, folder, QStringLiteral("chart-40-programs"));
+    auto& legend = component<TChartLegendList>(window, "ChartLegend");
+    legend.ChooseProgram(smallProgram);
+    settle();
+    saveShot(window, folder, QStringLiteral("chart-program-forward"));
+    legend.ChooseProgram(smallProgram);
+    showStatistics(window, "TabSheet6");
+    component<QAbstractButton>(window, "btnPrintReport").click();
+    QDir().rename(QStringLiteral("licensoversikt.pdf"), QStringLiteral("licensoversikt-40.pdf"));
+}
+
 // The vendor's road: a fresh window reads the customer's file, without a database.
 void shootVendorRoad(const QString& folder)
 {
@@ -235,6 +297,7 @@ int main(int argc, char* argv[])
     SetFileDialogPresenter(&fileDialogs);
     shootCustomerRoad(folder);
     shootVendorRoad(folder);
+    shootLargeSite(folder);
     shootDataProviders(folder);
     shootDataLinkEditor(folder, dataLink);
     shootProgressWindow(folder);
