@@ -295,9 +295,10 @@ int main(int argc, char* argv[])
     const QString dataLink = installDemo(QDir::currentPath());
     TWorkFolderFileDialogs fileDialogs;
     SetFileDialogPresenter(&fileDialogs);
+    // First, as its report is moved aside before the customer road writes one of the same name.
+    shootLargeSite(folder);
     shootCustomerRoad(folder);
     shootVendorRoad(folder);
-    shootLargeSite(folder);
     shootDataProviders(folder);
     shootDataLinkEditor(folder, dataLink);
     shootProgressWindow(folder);
