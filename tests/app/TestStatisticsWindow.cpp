@@ -4,6 +4,8 @@
 // failed refresh. The database is a real SQLite file reached through a data link.
 #include "app/UQMConcurrentUsers.h"
 #include "render/OverviewTexts.h"
+#include "render/ProgramColours.h"
+#include "render/StatisticsChart.h"
 #include "services/DataLinkFile.h"
 #include "services/QuellmarTools.h"
 #include "services/SettingsTable.h"
@@ -78,6 +80,7 @@ private slots:
     void failedRefreshKeepsTheCount();
     void emptiedMinimumCountsAsOne();
     void overviewFollowsTheTableAndExports();
+    void chartFollowsTheConnectionAndThePeriod();
     void reportHeaderIsTheSameAsQmtools();
     void f5RefreshesOnTheStatisticsTab();
     void changedSelectionMarksTheResultOutdated();
@@ -282,6 +285,31 @@ void TestStatisticsWindow::overviewFollowsTheTableAndExports()
     QVERIFY(readFile(folder.filePath(QStringLiteral("rapport.pdf"))).startsWith("%PDF"));
     QVERIFY(m_messages->shown().isEmpty());
     qm::stats::storeCapacity(QStringLiteral("BETA"), std::nullopt);
+}
+
+// A program's colour is fixed among all of the connection's programs, whichever are
+// checked, and the chart draws by the period chosen on "Översikt".
+void TestStatisticsWindow::chartFollowsTheConnectionAndThePeriod()
+{
+    connectToDatabase();
+    checkPrograms({QStringLiteral("BETA")});
+    component<QAbstractButton>("BitBtn4")->click();
+    QCoreApplication::processEvents();
+
+    QStringList all;
+    const auto* list = component<QListWidget>("CheckListBox1");
+    for (int row = 0; row < list->count(); ++row)
+        all.append(list->item(row)->text());
+    auto* chart = component<TStatisticsChart>("StatisticsChart1");
+    QCOMPARE(chart->Programs(), QStringList{QStringLiteral("BETA")});
+    QCOMPARE(chart->Choices().knownPrograms, all);
+    QCOMPARE(chart->ProgramColour(QStringLiteral("BETA")),
+             qm::render::programColours(all).value(QStringLiteral("BETA")));
+
+    QCOMPARE(chart->ShownPeriod(), qm::stats::TPeriod::Day);
+    component<QComboBox>("cbPeriod")->setCurrentText(QStringLiteral("Vecka"));
+    QCOMPARE(chart->ShownPeriod(), qm::stats::TPeriod::Week);
+    QCOMPARE(chart->chart()->title(), QStringLiteral("Högsta antal användare per vecka"));
 }
 
 namespace {
