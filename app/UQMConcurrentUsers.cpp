@@ -246,7 +246,8 @@ void TfrmQMConcurrentUsersMain::BitBtn1Click()
         return;
     try {
         qm::archive::TZLBArchive archive;
-        qm::stats::saveStatisticsRows(archive, ShownResult.rows, path);
+        qm::stats::saveStatisticsRows(archive, ShownResult.rows, path,
+                                      qm::stats::storedCustomerInfo(ShownResult));
     } catch (const std::exception& error) {
         ShowError(qm::stats::writeFailureMessage(QString::fromUtf8(error.what())));
     }
@@ -292,7 +293,9 @@ void TfrmQMConcurrentUsersMain::BitBtn5Click()
 {
     try {
         qm::archive::TZLBArchive archive;
-        qm::stats::sendResultMail(*AFQuickMail1, archive, ShownResult.rows);
+        qm::stats::sendResultMail(*AFQuickMail1, archive, ShownResult.rows,
+                                  qm::stats::storedCustomerInfo(ShownResult),
+                                  qm::stats::resultMailOptions(ShownResult));
     } catch (const std::exception& error) {
         ShowError(qm::stats::mailFailureMessage(QString::fromUtf8(error.what())));
         return;

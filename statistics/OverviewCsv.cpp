@@ -94,6 +94,30 @@ TCsvTable sizingCsv(const QList<TProgramSizing>& sizing)
             }};
 }
 
+TCsvTable customerRowsCsv(const QList<TCustomerProgramRow>& rows)
+{
+    const QString dayForm = QStringLiteral("yyyy-MM-dd");
+    return {{QStringLiteral("customer"), QStringLiteral("program"), QStringLiteral("first"),
+             QStringLiteral("last"), QStringLiteral("days"), QStringLiteral("highest"), QStringLiteral("p95"),
+             QStringLiteral("capacity"), QStringLiteral("peak_percent"), QStringLiteral("days_at_capacity"),
+             QStringLiteral("trend_percent")},
+            rows.size(),
+            [rows, dayForm](qsizetype index) {
+                const TCustomerProgramRow& row = rows.at(index);
+                return QStringList{row.customer,
+                                   row.sizing.program,
+                                   row.first.toString(dayForm),
+                                   row.last.toString(dayForm),
+                                   QString::number(row.sizing.days),
+                                   QString::number(row.sizing.highest),
+                                   QString::number(row.sizing.p95),
+                                   optionalNumber(row.sizing.capacity),
+                                   optionalNumber(row.sizing.peakPercent),
+                                   optionalNumber(row.sizing.daysAtCapacity),
+                                   optionalNumber(row.trendPercent)};
+            }};
+}
+
 QString csvLines(const TCsvTable& table, const QString& lineEnd)
 {
     QString text;

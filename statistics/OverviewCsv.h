@@ -10,6 +10,7 @@
 // rows is never held as text.
 #pragma once
 
+#include "statistics/CustomerLedger.h"
 #include "statistics/StatisticsOverview.h"
 
 #include <QIODevice>
@@ -34,6 +35,10 @@ TCsvTable periodPeaksCsv(const QList<TPeriodPeak>& peaks);
 // program;days;highest;p95;p90;median;capacity;days_at_capacity;peak_percent, the last
 // three empty where no capacity is known.
 TCsvTable sizingCsv(const QList<TProgramSizing>& sizing);
+
+// customer;program;first;last;days;highest;p95;capacity;peak_percent;days_at_capacity;
+// trend_percent, empty where unknown, days as yyyy-MM-dd.
+TCsvTable customerRowsCsv(const QList<TCustomerProgramRow>& rows);
 
 // The header and the rows, each line ended by lineEnd.
 QString csvLines(const TCsvTable& table, const QString& lineEnd);

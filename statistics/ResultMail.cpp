@@ -2,6 +2,7 @@
 
 #include "platform/Error.h"
 #include "services/QuellmarTools.h"
+#include "statistics/RelativePeriod.h"
 #include "statistics/StatisticsDataFile.h"
 
 #include <QScopeGuard>
@@ -52,16 +53,26 @@ QString resultMailSubject(const QList<TDailyPeak>& rows)
     return QStringLiteral("Information om samtidiga användare i ") + programsText(programsOfRows(rows));
 }
 
-QStringList resultMailBody(const QList<TDailyPeak>& rows, const QString& customer)
+QStringList resultMailBody(const QList<TDailyPeak>& rows, const QString& customer, const QString& period)
 {
     return {QStringLiteral("Hej Quellmar!"),
             QString(),
             QStringLiteral("Bifogat finns information om våra samtidiga använda licenser för ") +
-                programsText(programsOfRows(rows)),
+                programsText(programsOfRows(rows)) +
+                (period.isEmpty() ? QString() : QStringLiteral(" under perioden ") + period),
             QString(),
             QString(),
             QStringLiteral("Med vänlig hälsning"),
             customer.isEmpty() ? QStringLiteral("(Skriv kliniknamn och konaktinfo här)") : customer};
+}
+
+TResultMailOptions resultMailOptions(const TStatisticsResult& result)
+{
+    TResultMailOptions options;
+    options.customer = storedCustomerName();
+    if (const auto* database = std::get_if<TDatabaseOrigin>(&result.origin))
+        options.period = periodLabel({database->selection.firstDay, database->selection.lastDay});
+    return options;
 }
 
 QString resultAttachmentName(const TResultMailOptions& options)
@@ -85,23 +96,25 @@ void prepareResultMail(TAFQuickMail& mail, const QList<TDailyPeak>& rows, const 
     mail.ToEmail() << (options.recipients.isEmpty() ? QStringList{vendorMailbox()} : options.recipients);
     mail.FileNames() << attachment;
     mail.setSubject(resultMailSubject(rows));
-    mail.TextToSend() << resultMailBody(rows, options.customer);
+    mail.TextToSend() << resultMailBody(rows, options.customer, options.period);
 }
 
-void sendResultMail(TAFQuickMail& mail, qm::archive::TZLBArchive& archive, const QList<TDailyPeak>& rows)
+void sendResultMail(TAFQuickMail& mail, qm::archive::TZLBArchive& archive, const QList<TDailyPeak>& rows,
+                    const TCustomerInfo& info, const TResultMailOptions& options)
 {
-    const QString attachment = resultAttachmentPath();
-    saveStatisticsRows(archive, rows, attachment);
-    prepareResultMail(mail, rows, attachment);
+    const QString attachment = resultAttachmentPath(options);
+    saveStatisticsRows(archive, rows, attachment, info);
+    prepareResultMail(mail, rows, attachment, options);
     mail.Execute();
 }
 
 void sendResultMailUnattended(TAFQuickMail& mail, qm::archive::TZLBArchive& archive,
-                              const QList<TDailyPeak>& rows, TResultMailOptions options)
+                              const QList<TDailyPeak>& rows, const TCustomerInfo& info,
+                              TResultMailOptions options)
 {
     options.composeWindow = false;
     const QString attachment = resultAttachmentPath(options);
-    saveStatisticsRows(archive, rows, attachment);
+    saveStatisticsRows(archive, rows, attachment, info);
     prepareResultMail(mail, rows, attachment, options);
     QString shown;
     mail.setErrorPresenter([&shown](const QString& text) { shown = text; });

@@ -6,6 +6,7 @@
 
 #include "archive/ZLIBArchive.h"
 #include "mail/AFQuickMail.h"
+#include "statistics/CustomerInfo.h"
 #include "statistics/StatisticsResult.h"
 
 #include <QString>
@@ -47,10 +48,16 @@ struct TResultMailOptions
 };
 
 // The subject and the body lines of the mail that carries the rows: they name the
-// programs of those rows (programsOfRows), which are what the attachment holds. A customer name closes the
-// body instead of the line asking the sender to sign.
+// programs of those rows (programsOfRows), which are what the attachment holds, and the
+// period when one is given. A customer name closes the body instead of the line asking
+// the sender to sign.
 QString resultMailSubject(const QList<TDailyPeak>& rows);
-QStringList resultMailBody(const QList<TDailyPeak>& rows, const QString& customer = {});
+QStringList resultMailBody(const QList<TDailyPeak>& rows, const QString& customer = {},
+                           const QString& period = {});
+
+// The window's mail of `result`: the stored customer name and, for a refresh, the period
+// of its days, which name the attachment and the body.
+TResultMailOptions resultMailOptions(const TStatisticsResult& result);
 
 // Throws qm::Error when a customer name cannot be part of a file name, here or on the
 // vendor's Windows systems.
@@ -72,13 +79,15 @@ void prepareResultMail(TAFQuickMail& mail, const QList<TDailyPeak>& rows, const 
 // Writes the rows into the attachment file and hands the mail to the mail client. The
 // mail component reports the mail client's failures itself; errors before the hand-off
 // (no temporary folder, archive) raise qm::Error and no mail is opened.
-void sendResultMail(TAFQuickMail& mail, qm::archive::TZLBArchive& archive, const QList<TDailyPeak>& rows);
+void sendResultMail(TAFQuickMail& mail, qm::archive::TZLBArchive& archive, const QList<TDailyPeak>& rows,
+                    const TCustomerInfo& info, const TResultMailOptions& options = {});
 
 // The same without a window: the mail goes to sendmail. Throws qm::Error with the mail
 // component's text and the reason when the file cannot be written or the mail was not
 // handed over; sendmail then got no message, or refused it whole.
 void sendResultMailUnattended(TAFQuickMail& mail, qm::archive::TZLBArchive& archive,
-                              const QList<TDailyPeak>& rows, TResultMailOptions options);
+                              const QList<TDailyPeak>& rows, const TCustomerInfo& info,
+                              TResultMailOptions options);
 
 // What the window shows when the mail could not be prepared.
 QString mailFailureMessage(const QString& error);

@@ -47,6 +47,54 @@ void checkDataFileSize(qint64 size)
                             .arg(maximumDataFileSize));
 }
 
+void addEntry(qm::archive::TZLBArchive& archive, const QString& name, const QByteArray& content)
+{
+    QBuffer stream;
+    stream.setData(content);
+    stream.open(QIODevice::ReadOnly);
+    archive.AddStream(name, stream);
+}
+
+// The index of the entry named `name`; -1 when there is none.
+int entryIndex(const qm::archive::TZLBArchive& archive, const QString& name)
+{
+    for (int index = 0; index < archive.FileCount(); ++index)
+        if (archive.EntryName(index).compare(name, Qt::CaseInsensitive) == 0)
+            return index;
+    return -1;
+}
+
+QByteArray extractEntry(qm::archive::TZLBArchive& archive, int index)
+{
+    QBuffer stream;
+    stream.open(QIODevice::ReadWrite);
+    archive.ExtractStreamByIndex(stream, index);
+    return stream.data();
+}
+
+// The second entry of an open archive, read apart: whatever is wrong with it costs the
+// file its info, never its rows.
+void readCustomerInfoEntry(qm::archive::TZLBArchive& archive, TCustomerFile& file)
+{
+    const int index = entryIndex(archive, customerInfoEntryName());
+    if (index < 0)
+        return;
+    if (archive.GetEntry(index).UncompressedSize > maximumCustomerInfoSize) {
+        file.infoProblems += QStringLiteral("%1 är större än %2 byte och lästes inte.")
+                                 .arg(customerInfoEntryName())
+                                 .arg(maximumCustomerInfoSize);
+        return;
+    }
+    try {
+        TCustomerInfoReading reading = parseCustomerInfo(extractEntry(archive, index));
+        file.info = std::move(reading.info);
+        file.infoProblems = std::move(reading.problems);
+    } catch (const qm::Error& error) {
+        file.infoProblems +=
+            QStringLiteral("%1 kan inte packas upp: %2").arg(customerInfoEntryName(), error.message());
+    }
+}
+
 } // namespace
 
 QString statisticsEntryName()
@@ -54,15 +102,15 @@ QString statisticsEntryName()
     return QStringLiteral("qmconcurrentUsers.txt");
 }
 
-void writeStatisticsDataFile(qm::archive::TZLBArchive& archive, const QString& path, const QByteArray& text)
+void writeStatisticsDataFile(qm::archive::TZLBArchive& archive, const QString& path, const QByteArray& text,
+                             const QByteArray& customerInfo)
 {
     const QString finished = newArchiveName();
     const auto removeLeftover = qScopeGuard([&finished] { QFile::remove(finished); });
-    QBuffer stream;
-    stream.setData(text);
-    stream.open(QIODevice::ReadOnly);
     archive.CreateArchive(finished);
-    archive.AddStream(statisticsEntryName(), stream);
+    addEntry(archive, statisticsEntryName(), text);
+    if (!customerInfo.isEmpty())
+        addEntry(archive, customerInfoEntryName(), customerInfo);
     archive.CloseArchive();
     qm::platform::replaceFile(finished, path);
 }
@@ -83,9 +131,27 @@ QByteArray readStatisticsDataFile(qm::archive::TZLBArchive& archive, const QStri
     return stream.data();
 }
 
-void saveStatisticsRows(qm::archive::TZLBArchive& archive, const QList<TDailyPeak>& rows, const QString& path)
+TCustomerFile readCustomerFile(qm::archive::TZLBArchive& archive, const QString& path)
 {
-    writeStatisticsDataFile(archive, path, statisticsTextOf(rows));
+    TCustomerFile file;
+    file.path = path;
+    file.modified = QFileInfo(path).lastModified().toUTC();
+    checkDataFileSize(QFileInfo(path).size());
+    archive.OpenArchive(path);
+    if (archive.FileCount() > 0)
+        checkStatisticsTextSize(archive.GetEntry(0).UncompressedSize);
+    const QByteArray text = extractEntry(archive, 0);
+    readCustomerInfoEntry(archive, file);
+    archive.CloseArchive();
+    file.rows = parseStatisticsText(text);
+    return file;
+}
+
+void saveStatisticsRows(qm::archive::TZLBArchive& archive, const QList<TDailyPeak>& rows, const QString& path,
+                        const std::optional<TCustomerInfo>& info)
+{
+    writeStatisticsDataFile(archive, path, statisticsTextOf(rows),
+                            info ? customerInfoText(*info) : QByteArray());
 }
 
 TStatisticsResult loadCustomerFile(qm::archive::TZLBArchive& archive, const QString& path)

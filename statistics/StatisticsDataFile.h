@@ -4,6 +4,7 @@
 #pragma once
 
 #include "archive/ZLIBArchive.h"
+#include "statistics/CustomerInfo.h"
 #include "statistics/StatisticsText.h"
 
 #include <QString>
@@ -12,21 +13,36 @@ namespace qm::stats {
 
 QString statisticsEntryName();
 
-// Writes `text` as the single entry of a data file at `path`, replacing any file there.
-// The archive is completed under another name first and then renamed into place, so a
-// failure at any step leaves an old file as it was.
-void writeStatisticsDataFile(qm::archive::TZLBArchive& archive, const QString& path, const QByteArray& text);
+// Writes `text` as the first entry of a data file at `path`, replacing any file there,
+// and `customerInfo`, when given, as the second. The archive is completed under another
+// name first and then renamed into place, so a failure at any step leaves an old file as
+// it was.
+void writeStatisticsDataFile(qm::archive::TZLBArchive& archive, const QString& path, const QByteArray& text,
+                             const QByteArray& customerInfo = {});
 
 // The content of the file's first entry, whatever its name.
 QByteArray readStatisticsDataFile(qm::archive::TZLBArchive& archive, const QString& path);
 
-// The rows as a data file at `path`.
-void saveStatisticsRows(qm::archive::TZLBArchive& archive, const QList<TDailyPeak>& rows,
-                        const QString& path);
+// The rows as a data file at `path`, with what the file says about its customer when
+// given (the tool always gives it; without it the file is as the designed writer made it).
+void saveStatisticsRows(qm::archive::TZLBArchive& archive, const QList<TDailyPeak>& rows, const QString& path,
+                        const std::optional<TCustomerInfo>& info = std::nullopt);
 
 // The statistics of a customer's data file: its rows (in the reverse of the file's order,
 // as the table has always listed them) with the file as their origin.
 TStatisticsResult loadCustomerFile(qm::archive::TZLBArchive& archive, const QString& path);
+
+// A customer's data file with what it says about itself: the info is empty (and no
+// problem is named) when the file has no second entry, as files of earlier versions.
+struct TCustomerFile
+{
+    QString path;
+    QDateTime modified;     // the file's modification time, UTC
+    QList<TDailyPeak> rows; // in file order
+    std::optional<TCustomerInfo> info;
+    QStringList infoProblems;
+};
+TCustomerFile readCustomerFile(qm::archive::TZLBArchive& archive, const QString& path);
 
 // What the window shows when writing or reading a data file fails: its sentence, two
 // carriage returns and the error's own text.

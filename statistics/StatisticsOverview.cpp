@@ -46,38 +46,15 @@ QList<ProgramDays> programDays(const QList<TDailyPeak>& rows)
     return grouped;
 }
 
-// x × 100 / capacity rounded half up, for a capacity of at least 1.
-int percentRoundedHalfUp(int value, int capacity)
-{
-    const qint64 numerator = 200 * qint64(value) + capacity;
-    const qint64 denominator = 2 * qint64(capacity);
-    const qint64 quotient = numerator / denominator;
-    // Division truncates toward zero; half up needs the floor.
-    return int(numerator % denominator < 0 ? quotient - 1 : quotient);
-}
-
 TProgramSizing sizingOf(const ProgramDays& program, const TCapacities& capacities)
 {
     QList<int> peaks;
     peaks.reserve(qsizetype(program.days.size()));
     for (const auto& [day, peak] : program.days)
         peaks.append(peak);
-    std::sort(peaks.begin(), peaks.end());
-    TProgramSizing sizing;
-    sizing.program = program.program;
-    sizing.days = int(peaks.size());
-    sizing.highest = peaks.last();
-    sizing.p95 = nearestRankPercentile(peaks, 95);
-    sizing.p90 = nearestRankPercentile(peaks, 90);
-    sizing.median = nearestRankPercentile(peaks, 50);
     const auto capacity = capacities.constFind(program.program);
-    if (capacity != capacities.cend() && *capacity > 0) {
-        sizing.capacity = *capacity;
-        sizing.daysAtCapacity =
-            int(std::count_if(peaks.cbegin(), peaks.cend(), [&](int peak) { return peak >= *capacity; }));
-        sizing.peakPercent = percentRoundedHalfUp(sizing.highest, *capacity);
-    }
-    return sizing;
+    return dailyPeaksSizing(program.program, std::move(peaks),
+                            capacity == capacities.cend() ? std::nullopt : std::optional<int>(*capacity));
 }
 
 } // namespace
@@ -125,6 +102,34 @@ QList<TProgramSizing> programSizing(const QList<TDailyPeak>& rows, const TCapaci
     QList<TProgramSizing> sizing;
     for (const ProgramDays& program : programDays(rows))
         sizing.append(sizingOf(program, capacities));
+    return sizing;
+}
+
+int percentRoundedHalfUp(int value, int capacity)
+{
+    const qint64 numerator = 200 * qint64(value) + capacity;
+    const qint64 denominator = 2 * qint64(capacity);
+    const qint64 quotient = numerator / denominator;
+    // Division truncates toward zero; half up needs the floor.
+    return int(numerator % denominator < 0 ? quotient - 1 : quotient);
+}
+
+TProgramSizing dailyPeaksSizing(const QString& program, QList<int> peaks, std::optional<int> capacity)
+{
+    std::sort(peaks.begin(), peaks.end());
+    TProgramSizing sizing;
+    sizing.program = program;
+    sizing.days = int(peaks.size());
+    sizing.highest = peaks.last();
+    sizing.p95 = nearestRankPercentile(peaks, 95);
+    sizing.p90 = nearestRankPercentile(peaks, 90);
+    sizing.median = nearestRankPercentile(peaks, 50);
+    if (capacity && *capacity > 0) {
+        sizing.capacity = *capacity;
+        sizing.daysAtCapacity =
+            int(std::count_if(peaks.cbegin(), peaks.cend(), [&](int peak) { return peak >= *capacity; }));
+        sizing.peakPercent = percentRoundedHalfUp(sizing.highest, *capacity);
+    }
     return sizing;
 }
 

@@ -39,6 +39,9 @@ QList<TPeriodPeak> periodPeaks(const QList<TDailyPeak>& rows, TPeriod period);
 // Licences owned, per program identifier; a program without an entry has no known number.
 using TCapacities = QHash<QString, int>;
 
+// value × 100 / whole rounded half up, for a whole of at least 1.
+int percentRoundedHalfUp(int value, int whole);
+
 // One program's sizing figures over its daily peaks (rows on the same calendar day count
 // as one day with the higher peak). The last three are known only with a capacity.
 struct TProgramSizing
@@ -55,6 +58,12 @@ struct TProgramSizing
 };
 
 QList<TProgramSizing> programSizing(const QList<TDailyPeak>& rows, const TCapacities& capacities);
+
+// value × 100 / whole rounded half up, for a whole of at least 1.
+int percentRoundedHalfUp(int value, int whole);
+
+// One program's sizing figures over its daily peaks, one per day in any order (at least one).
+TProgramSizing dailyPeaksSizing(const QString& program, QList<int> peaks, std::optional<int> capacity);
 
 // The nearest-rank percentile of values sorted ascending: the value at the 1-based
 // position ceil(percent / 100 × n). The values must not be empty.

@@ -1,6 +1,8 @@
 // qmtool stats for schedules, end to end: the real executable on an SQLite LICENSELOGG,
 // "today" fixed on the Monday after ISO week 53 of 2020, and a recording sendmail in
 // $QM_SENDMAIL that keeps the whole message.
+#include "statistics/RelativePeriod.h"
+#include "statistics/StatisticsDataFile.h"
 #include "support/DataLinkBytes.h"
 #include "support/LicenseLogDatabase.h"
 #include "support/MailRecorder.h"
@@ -125,21 +127,29 @@ void TestStatsReport::mailsTheSelection_data()
     QTest::addColumn<QByteArray>("to");
     QTest::addColumn<QString>("attachment");
     QTest::addColumn<QString>("programs");
+    QTest::addColumn<QString>("period");
     QTest::addColumn<QString>("closingLine");
+    QTest::addColumn<QString>("customer");
+    QTest::addColumn<int>("alfaLicences"); // 0: none
 
     QTest::newRow("last week, to an address, with the customer's name")
         << QStringList{"--last-week"}
-        << QStringList{"--mail", "--to", "statistik@example.se", "--customer", "Vårdcentralen Åby"}
+        << QStringList{"--mail",     "--to",  "statistik@example.se", "--customer", "Vårdcentralen Åby",
+                       "--capacity", "ALFA=7"}
         << QByteArray("statistik@example.se") << "qmconcurrentUsers-Vårdcentralen Åby-2020-W53.qmz"
         << "BETA, ALFA"
-        << "Vårdcentralen Åby";
+        << "2020-W53"
+        << "Vårdcentralen Åby"
+        << "Vårdcentralen Åby" << 7;
     writeFile(path("report.conf"), "# the site's report\n\nudl = " + m_dataLink.toUtf8() +
                                        "\nprogram = ALFA\nmin=5\nlast-month\n");
     QTest::newRow("from a configuration file, to the vendor as the window writes it")
         << QStringList{"--config", path("report.conf")} << QStringList{"--mail"}
         << QByteArray("support@quellmar.se") << "qmconcurrentUsers.qmz"
         << "ALFA"
-        << "(Skriv kliniknamn och konaktinfo här)";
+        << "2020-12"
+        << "(Skriv kliniknamn och konaktinfo här)"
+        << "" << 0;
 }
 
 void TestStatsReport::mailsTheSelection()
@@ -149,7 +159,10 @@ void TestStatsReport::mailsTheSelection()
     QFETCH(QByteArray, to);
     QFETCH(QString, attachment);
     QFETCH(QString, programs);
+    QFETCH(QString, period);
     QFETCH(QString, closingLine);
+    QFETCH(QString, customer);
+    QFETCH(int, alfaLicences);
     const QmtoolResult printed = stats(selection);
     QVERIFY2(printed.status == 0 && !printed.out.isEmpty(), printed.err.constData());
 
@@ -164,8 +177,9 @@ void TestStatsReport::mailsTheSelection()
     QCOMPARE(mail.subject, "Information om samtidiga användare i " + programs);
     QCOMPARE(mail.text.split("\r\n"),
              QStringList({"Hej Quellmar!", "",
-                          "Bifogat finns information om våra samtidiga använda licenser för " + programs, "",
-                          "", "Med vänlig hälsning", closingLine, ""}));
+                          "Bifogat finns information om våra samtidiga använda licenser för " + programs +
+                              " under perioden " + period,
+                          "", "", "Med vänlig hälsning", closingLine, ""}));
     QCOMPARE(mail.attachments.size(), 1);
     QCOMPARE(mail.attachments[0].fileName, attachment);
     writeFile(path("received.qmz"), mail.attachments[0].content);
@@ -174,6 +188,14 @@ void TestStatsReport::mailsTheSelection()
     QList<QByteArray> expected = lines(printed.out);
     std::reverse(expected.begin(), expected.end());
     QCOMPARE(lines(read.out), expected);
+    // The file names its customer and period for the vendor's desk.
+    qm::archive::TZLBArchive archive;
+    const qm::stats::TCustomerFile received = qm::stats::readCustomerFile(archive, path("received.qmz"));
+    QVERIFY(received.info);
+    QCOMPARE(received.info->customer, customer);
+    QCOMPARE(received.info->capacities.value("ALFA"), alfaLicences);
+    QCOMPARE(qm::stats::periodLabel({received.info->selection.firstDay, received.info->selection.lastDay}),
+             period);
 }
 
 void TestStatsReport::failedHandOver_data()
@@ -241,6 +263,8 @@ void TestStatsReport::misuse_data()
     QTest::newRow("no days") << QStringList{"--last-days", "0"} << 2 << QByteArray("--last-days expects");
     QTest::newRow("address without --mail")
         << QStringList{"--to", "statistik@example.se"} << 2 << QByteArray("go with --mail");
+    QTest::newRow("customer without --mail or --write")
+        << QStringList{"--customer", "Åby"} << 2 << QByteArray("go with --mail or --write");
     QTest::newRow("customer with a path")
         << QStringList{"--mail", "--customer", "../Åby"} << 2 << QByteArray("a customer name cannot hold");
     QTest::newRow("mail and write") << QStringList{"--mail", "--write", path("x.qmz")} << 2

@@ -31,6 +31,7 @@ int runStoredData(const QStringList& args);
 int runVersionInfo(const QStringList& args);
 int runStats(const QStringList& args);
 int runOverview(const QStringList& args);
+int runCustomers(const QStringList& args);
 int runDemoDatabase(const QStringList& args);
 
 } // namespace qmtool

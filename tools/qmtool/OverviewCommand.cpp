@@ -54,23 +54,6 @@ TPeriod parsePeriod(const QString& text)
     return *period;
 }
 
-// "ID=N": identifiers may hold '=' themselves, numbers cannot.
-TCapacities parseCapacities(const QStringList& values)
-{
-    TCapacities capacities;
-    for (const QString& value : values) {
-        const qsizetype equals = value.lastIndexOf(u'=');
-        const std::optional<int> licences =
-            equals < 0 ? std::nullopt : qm::stats::licenceCount(value.mid(equals + 1));
-        if (!licences)
-            throw qm::Error(
-                QStringLiteral("--capacity expects ID=N, N a whole number of at least 1, not '%1'")
-                    .arg(value));
-        capacities.insert(value.left(equals), *licences);
-    }
-    return capacities;
-}
-
 // Throws qm::Error for a usage error.
 OverviewArguments parseArguments(const QStringList& args)
 {
@@ -89,7 +72,7 @@ OverviewArguments parseArguments(const QStringList& args)
         arguments.period = parsePeriod(parser.value(period));
         arguments.chart.period = arguments.period;
     }
-    arguments.capacityOverrides = parseCapacities(parser.values(capacity));
+    arguments.capacityOverrides = qmtool::parseCapacities(parser.values(capacity));
     arguments.sizing = parser.isSet(sizing);
     arguments.pdfFile = parser.value(pdf);
     return arguments;

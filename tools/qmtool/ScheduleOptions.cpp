@@ -84,8 +84,9 @@ const char ScheduleOptions::usage[] =
     "  --mail                send the rows as \"Skicka resultat till Quellmar...\" does, through\n"
     "                        sendmail -t ($QM_SENDMAIL, else /usr/sbin/sendmail) without a window\n"
     "  --to ADDRESS          with --mail: a recipient (default: the setting Mail/VendorMailbox)\n"
-    "  --customer NAME       with --mail: the site's name, in the file name and the closing line\n"
-    "                        (default: the setting Mail/CustomerName)\n";
+    "  --customer NAME       with --mail or --write: the site's name, in the data file and, for\n"
+    "                        a mail, its file name and closing line (default: the setting\n"
+    "                        Mail/CustomerName)\n";
 
 ScheduleOptions::ScheduleOptions()
     : m_lastMonthOption(QStringLiteral("last-month")), m_lastWeekOption(QStringLiteral("last-week")),
@@ -142,25 +143,24 @@ void ScheduleOptions::readMail(const QCommandLineParser& parser, const QStringLi
     m_mail = parser.isSet(m_mailOption);
     m_recipients = toAddresses;
     m_customer = parser.value(m_customerOption).trimmed();
-    if (!m_mail && (!m_recipients.isEmpty() || parser.isSet(m_customerOption)))
-        throw qm::Error(QStringLiteral("--to ADDRESS and --customer go with --mail"));
+    if (!m_mail && !m_recipients.isEmpty())
+        throw qm::Error(QStringLiteral("addresses given with --to go with --mail"));
     if (parser.isSet(m_customerOption) && m_customer.isEmpty())
         throw qm::Error(QStringLiteral("--customer expects a NAME"));
     qm::stats::checkCustomerName(m_customer);
 }
 
-void ScheduleOptions::sendMail(const qm::stats::TStatisticsResult& result) const
+void ScheduleOptions::sendMail(const qm::stats::TStatisticsResult& result,
+                               const qm::stats::TCustomerInfo& info) const
 {
     // A mail goes only with a refresh (--read takes no mail option).
-    const auto& selection = std::get<qm::stats::TDatabaseOrigin>(result.origin).selection;
-    qm::stats::TResultMailOptions options;
+    qm::stats::TResultMailOptions options = qm::stats::resultMailOptions(result);
     options.recipients = m_recipients;
-    options.customer = m_customer.isEmpty() ? qm::stats::storedCustomerName() : m_customer;
-    options.period = qm::stats::periodLabel({selection.firstDay, selection.lastDay});
+    options.customer = info.customer;
     TAFQuickMail mail;
     qm::archive::TZLBArchive archive;
     try {
-        qm::stats::sendResultMailUnattended(mail, archive, result.rows, options);
+        qm::stats::sendResultMailUnattended(mail, archive, result.rows, info, options);
     } catch (const qm::Error& error) {
         throw qm::Error(QStringLiteral("the mail was not sent: ") + error.message());
     }

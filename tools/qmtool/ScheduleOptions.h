@@ -35,9 +35,12 @@ public:
               const QStringList& toAddresses);
 
     bool mail() const { return m_mail; }
+    // --customer NAME; empty when not given.
+    const QString& customer() const { return m_customer; }
+    bool customerIsSet(const QCommandLineParser& parser) const { return parser.isSet(m_customerOption); }
     // Sends the refresh's rows as the window's mail would, through sendmail, named by the
-    // period of its selection. Throws qm::Error.
-    void sendMail(const qm::stats::TStatisticsResult& result) const;
+    // period of its selection and the info's customer. Throws qm::Error.
+    void sendMail(const qm::stats::TStatisticsResult& result, const qm::stats::TCustomerInfo& info) const;
 
 private:
     QList<QCommandLineOption> options() const;

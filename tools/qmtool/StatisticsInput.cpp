@@ -2,6 +2,7 @@
 
 #include "Commands.h"
 #include "services/QuellmarTools.h"
+#include "statistics/LicenseCapacity.h"
 #include "statistics/StatisticsDataFile.h"
 #include "statistics/StatisticsSelection.h"
 
@@ -115,6 +116,23 @@ qm::stats::TStatisticsResult loadStatistics(StatisticsInput input)
     if (!input.passwordFile.isEmpty())
         input.request.password = readPassword(input.passwordFile);
     return qm::stats::requestStatistics(input.request);
+}
+
+// "ID=N": identifiers may hold '=' themselves, numbers cannot.
+qm::stats::TCapacities parseCapacities(const QStringList& values)
+{
+    qm::stats::TCapacities capacities;
+    for (const QString& value : values) {
+        const qsizetype equals = value.lastIndexOf(u'=');
+        const std::optional<int> licences =
+            equals < 0 ? std::nullopt : qm::stats::licenceCount(value.mid(equals + 1));
+        if (!licences)
+            throw qm::Error(
+                QStringLiteral("--capacity expects ID=N, N a whole number of at least 1, not '%1'")
+                    .arg(value));
+        capacities.insert(value.left(equals), *licences);
+    }
+    return capacities;
 }
 
 bool isHelp(const QStringList& args)

@@ -6,6 +6,7 @@
 #include "archive/ZLIBArchive.h"
 #include "platform/Error.h"
 #include "statistics/ConnectAndRefresh.h"
+#include "statistics/StatisticsOverview.h"
 
 #include <QCommandLineParser>
 #include <QTextStream>
@@ -62,6 +63,9 @@ template <typename Step> void onDataFile(const char* verb, const QString& fileNa
             QStringLiteral("cannot %1 %2: %3").arg(QLatin1String(verb), fileName, error.message()));
     }
 }
+
+// The values of --capacity ID=N options; throws qm::Error for a usage error.
+qm::stats::TCapacities parseCapacities(const QStringList& values);
 
 bool isHelp(const QStringList& args);
 

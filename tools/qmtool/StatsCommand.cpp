@@ -12,9 +12,10 @@ namespace {
 
 const char usage[] =
     "Usage: qmtool stats --udl FILE [--user U] [--password-file F] [--from YYYY-MM-DD]\n"
-    "                    [--to YYYY-MM-DD] [--program ID]... [--min N] [--write FILE.qmz]\n"
-    "                    [--csv OUT.csv]\n"
+    "                    [--to YYYY-MM-DD] [--program ID]... [--min N] [--write FILE.qmz\n"
+    "                    [--customer NAME] [--capacity ID=N]...] [--csv OUT.csv]\n"
     "       qmtool stats --udl FILE [selection...] --mail [--to ADDRESS]... [--customer NAME]\n"
+    "                    [--capacity ID=N]...\n"
     "       qmtool stats --read FILE.qmz [--csv OUT.csv]\n"
     "Connects through the data link FILE as \"Anslut till databasen\" does and prints the\n"
     "statistics of \"Uppdatera\": each program's peak per calendar day, one line\n"
@@ -24,6 +25,9 @@ const char usage[] =
 const char outputUsage[] =
     "  --write FILE.qmz      write the rows as a statistics data file instead of printing\n"
     "                        them (replacing any file there; text in the system's locale)\n"
+    "  --capacity ID=N       with --mail or --write: licences owned of program ID, for the\n"
+    "                        data file's customer entry, repeatable (default: the numbers kept\n"
+    "                        in the settings)\n"
     "  --csv OUT.csv         write the rows as CSV instead of printing them: program;datum;users,\n"
     "                        UTF-8 with a byte-order mark, a header line and CRLF line ends\n"
     "  --config FILE         further options from FILE, one a line: NAME = VALUE\n";
@@ -34,6 +38,7 @@ struct ParsedRequest
     QString writeFile;
     QString csvFile;
     qmtool::ScheduleOptions schedule;
+    qm::stats::TCapacities capacities; // --capacity, for the data file's customer entry
 };
 
 // Throws qm::Error for a usage error.
@@ -44,11 +49,13 @@ ParsedRequest parseArguments(const QStringList& args)
     inputOptions.addTo(parser);
     const QCommandLineOption write(QStringLiteral("write"), QString(), QStringLiteral("FILE.qmz"));
     const QCommandLineOption csv(QStringLiteral("csv"), QString(), QStringLiteral("OUT.csv"));
-    parser.addOptions({write, csv});
+    const QCommandLineOption capacity(QStringLiteral("capacity"), QString(), QStringLiteral("ID=N"));
+    parser.addOptions({write, csv, capacity});
     qmtool::ScheduleOptions schedule;
     schedule.addTo(parser);
     qmtool::parseOptions(parser, "stats", args);
-    ParsedRequest parsed{inputOptions.parse(parser), parser.value(write), parser.value(csv), schedule};
+    ParsedRequest parsed{inputOptions.parse(parser), parser.value(write), parser.value(csv), schedule,
+                         qmtool::parseCapacities(parser.values(capacity))};
     if (!parsed.input.readFile.isEmpty() && parser.isSet(write))
         throw qm::Error(QStringLiteral("--read takes one FILE.qmz and no other option of a database"));
     if ((parser.isSet(write) && parsed.writeFile.isEmpty()) ||
@@ -59,6 +66,9 @@ ParsedRequest parseArguments(const QStringList& args)
     parsed.schedule.read(parser, parsed.input.request, parsed.input.toAddresses);
     if (parsed.schedule.mail() && (parser.isSet(write) || parser.isSet(csv)))
         throw qm::Error(QStringLiteral("--mail excludes --write and --csv"));
+    if ((parsed.schedule.customerIsSet(parser) || parser.isSet(capacity)) && !parsed.schedule.mail() &&
+        !parser.isSet(write))
+        throw qm::Error(QStringLiteral("--customer and --capacity go with --mail or --write"));
     return parsed;
 }
 
@@ -92,11 +102,14 @@ int qmtool::runStats(const QStringList& args)
     ParsedRequest parsed;
     const auto work = [&parsed](QTextStream& out) {
         const qm::stats::TStatisticsResult result = loadStatistics(parsed.input);
+        const auto info = [&] {
+            return qm::stats::storedCustomerInfo(result, parsed.schedule.customer(), parsed.capacities);
+        };
         if (parsed.schedule.mail())
-            parsed.schedule.sendMail(result);
+            parsed.schedule.sendMail(result, info());
         else if (!parsed.writeFile.isEmpty())
             onDataFile("write", parsed.writeFile, [&](qm::archive::TZLBArchive& archive) {
-                qm::stats::saveStatisticsRows(archive, result.rows, parsed.writeFile);
+                qm::stats::saveStatisticsRows(archive, result.rows, parsed.writeFile, info());
             });
         if (!parsed.csvFile.isEmpty())
             writeCsv(result.rows, parsed.csvFile);

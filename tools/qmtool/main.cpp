@@ -20,6 +20,8 @@ const Command commands[] = {
     {"versioninfo", "print the version information of a program file", qmtool::runVersionInfo},
     {"stats", "connect through a data link and print the statistics", qmtool::runStats},
     {"overview", "print each program's peaks per period or its sizing figures", qmtool::runOverview},
+    {"customers", "print many customers' data files side by side, one line per program",
+     qmtool::runCustomers},
     {"demo-database", "write the demo database and its data link", qmtool::runDemoDatabase},
 };
 
