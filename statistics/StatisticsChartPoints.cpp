@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QMap>
 #include <algorithm>
+#include <optional>
 
 namespace qm::stats {
 
@@ -12,6 +13,48 @@ namespace {
 
 constexpr qint64 longestDailyRange = 92;
 constexpr qint64 longestWeeklyRange = 731;
+constexpr qint64 msecsPerDay = 86'400'000;
+constexpr qint64 epochJulianDay = 2'440'588; // 1970-01-01
+
+// The chart's x values, as chartTime gives them, for many rows: the local clock's offset
+// from UTC is looked up once per day and reused when it holds all day, so three years of
+// 40 programs cost a thousand look-ups of the time zone rather than one per row. A day
+// the clocks change on is reckoned reading by reading.
+class TChartClock
+{
+public:
+    qreal at(const QDate& day, const QTime& time)
+    {
+        auto offset = m_offsets.constFind(day);
+        if (offset == m_offsets.cend())
+            offset = m_offsets.insert(day, steadyOffset(day));
+        if (!offset->has_value())
+            return chartTime(QDateTime(day, time));
+        const qint64 utc = (day.toJulianDay() - epochJulianDay) * msecsPerDay + time.msecsSinceStartOfDay();
+        return qreal(utc - qint64(**offset) * 1000);
+    }
+
+private:
+    static std::optional<int> steadyOffset(const QDate& day)
+    {
+        const int first = QDateTime(day, QTime(0, 0), Qt::LocalTime).offsetFromUtc();
+        const int last = QDateTime(day, QTime(23, 59, 59, 999), Qt::LocalTime).offsetFromUtc();
+        return first == last ? std::optional(first) : std::nullopt;
+    }
+
+    QHash<QDate, std::optional<int>> m_offsets;
+};
+
+// The programs of the rows, by code point, each with its rows' points.
+template <class Points> QList<TChartLine> linesByProgram(const QHash<QString, Points>& points, TPeriod period)
+{
+    QStringList programs = points.keys();
+    std::sort(programs.begin(), programs.end(), codePointLess);
+    QList<TChartLine> lines;
+    for (const QString& program : programs)
+        lines.append({program, {}, period});
+    return lines;
+}
 
 // Each program's highest daily peak per period, by the period's first day.
 QList<TChartLine> periodLines(const QList<TDailyPeak>& rows, TPeriod period)
@@ -21,30 +64,28 @@ QList<TChartLine> periodLines(const QList<TDailyPeak>& rows, TPeriod period)
         int& peak = peaks[row.program][periodOf(period, row.stamp.date()).firstDay];
         peak = std::max(peak, row.peak);
     }
-    QList<TChartLine> lines;
-    for (const QString& program : overviewPrograms(rows)) {
-        TChartLine line{program, {}, period};
-        const QMap<QDate, int>& programPeaks = peaks[program];
+    TChartClock clock;
+    QList<TChartLine> lines = linesByProgram(peaks, period);
+    for (TChartLine& line : lines) {
+        const QMap<QDate, int>& programPeaks = peaks[line.program];
         for (auto peak = programPeaks.cbegin(); peak != programPeaks.cend(); ++peak)
-            line.points.append({chartTime(QDateTime(peak.key(), QTime(0, 0))), qreal(peak.value())});
-        lines.append(line);
+            line.points.append({clock.at(peak.key(), QTime(0, 0)), qreal(peak.value())});
     }
     return lines;
 }
 
 QList<TChartLine> dailyLines(const QList<TDailyPeak>& rows)
 {
-    QList<TChartLine> lines;
-    QHash<QString, qsizetype> lineOf;
-    for (const QString& program : overviewPrograms(rows)) {
-        lineOf.insert(program, lines.size());
-        lines.append({program, {}, TPeriod::Day});
-    }
+    QHash<QString, QList<QPointF>> points;
+    TChartClock clock;
     for (const TDailyPeak& row : rows)
-        lines[lineOf.value(row.program)].points.append({chartTime(row.stamp), qreal(row.peak)});
-    for (TChartLine& line : lines)
+        points[row.program].append({clock.at(row.stamp.date(), row.stamp.time()), qreal(row.peak)});
+    QList<TChartLine> lines = linesByProgram(points, TPeriod::Day);
+    for (TChartLine& line : lines) {
+        line.points = points.take(line.program);
         std::stable_sort(line.points.begin(), line.points.end(),
                          [](const QPointF& a, const QPointF& b) { return a.x() < b.x(); });
+    }
     return lines;
 }
 

@@ -62,6 +62,7 @@ private slots:
     void defaultPeriod();
     void longRangeIsDrawnByPeriod();
     void programBroughtForwardHasItsOwnScale();
+    void pointsAcrossClockChanges();
     void legendListNamesAndChoosesPrograms();
     void pointText_data();
     void pointText();
@@ -343,6 +344,28 @@ void TestStatisticsChart::programBroughtForwardHasItsOwnScale()
     fill({{"BIG", stamp(26), 400}, {"SMALL", stamp(28), 3}});
     QVERIFY(lineNamed(chart, "Series1")->isVisible());
     QVERIFY(users->max() > 400);
+}
+
+void TestStatisticsChart::pointsAcrossClockChanges()
+{
+    // The test runs in Stockholm's time, whose clocks go forward on 29 March 2009 and
+    // back on 25 October: every point stands where chartTime puts its reading, on those
+    // days and beside them.
+    const QList<QDateTime> readings{
+        {QDate(2009, 3, 28), QTime(8, 0)},   {QDate(2009, 3, 29), QTime(1, 30)},
+        {QDate(2009, 3, 30), QTime(9, 0)},   {QDate(2009, 10, 24), QTime(12, 0)},
+        {QDate(2009, 10, 25), QTime(12, 0)}, {QDate(2009, 10, 26), QTime(8, 0)},
+    };
+    QList<qm::stats::TDailyPeak> rows;
+    QList<QPointF> expected;
+    for (const QDateTime& reading : readings) {
+        rows.append({"ALFA", reading, 1});
+        expected.append({qm::stats::chartTime(reading), 1});
+    }
+    QCOMPARE(qm::stats::statisticsChartLines(rows).first().points, expected);
+    QCOMPARE(qm::stats::statisticsChartLines(rows, qm::stats::TPeriod::Month).first().points,
+             (QList<QPointF>{{qm::stats::chartTime(QDateTime(QDate(2009, 3, 1), QTime(0, 0))), 1},
+                             {qm::stats::chartTime(QDateTime(QDate(2009, 10, 1), QTime(0, 0))), 1}}));
 }
 
 void TestStatisticsChart::legendListNamesAndChoosesPrograms()
