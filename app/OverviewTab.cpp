@@ -2,6 +2,7 @@
 
 #include "app/BusyCursor.h"
 #include "app/FileDialogs.h"
+#include "app/OverviewModels.h"
 #include "app/ResultGrid.h"
 #include "platform/Error.h"
 #include "render/OverviewReport.h"
@@ -18,65 +19,39 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
-#include <QScrollBar>
-#include <QSignalBlocker>
-#include <QTableWidget>
-#include <algorithm>
-#include <optional>
+#include <QSortFilterProxyModel>
+#include <QSplitter>
+#include <QTableView>
 
 namespace {
 
-using qm::render::TSizingColumn;
-
 constexpr auto defaultPeriod = qm::stats::TPeriod::Month;
 constexpr int minimumGridHeight = 30;
-constexpr qsizetype longestOneLineTitle = 12;
-// The sizing table shows this many programs before it scrolls; the period table takes
-// the rest of the tab.
-constexpr int sizingRowsShown = 6;
+// Column widths follow this many rows around the visible ones, not all of a period
+// table's tens of thousands.
+constexpr int rowsMeasuredForWidths = 200;
 const QString csvFilter = QStringLiteral("CSV-filer (*.csv)");
+// The period table's four columns take their width without a scroll bar; the sizing
+// table's many scroll beside its programs' names.
+constexpr int sizingStretch = 2;
+constexpr int periodStretch = 3;
 
-// A long title on two lines, broken at the space nearest its middle, so the numbers'
-// columns stay narrow and the sizing table fits the window.
-QString twoLineTitle(const QString& title)
+QTableView* overviewGrid(QAbstractItemModel* model, const char* name)
 {
-    if (title.size() <= longestOneLineTitle)
-        return title;
-    const qsizetype middle = title.size() / 2;
-    const qsizetype before = title.lastIndexOf(u' ', middle);
-    const qsizetype after = title.indexOf(u' ', middle);
-    const qsizetype space = before < 0 || (after >= 0 && after - middle < middle - before) ? after : before;
-    return space < 0 ? title : QString(title).replace(space, 1, u'\n');
-}
-
-QTableWidget* overviewGrid(const QStringList& titles, const char* name)
-{
-    auto* grid = named(new QTableWidget(0, int(titles.size())), name);
-    QStringList shown;
-    for (const QString& title : titles)
-        shown << twoLineTitle(title);
-    grid->setHorizontalHeaderLabels(shown);
+    auto* grid = named(new QTableView, name);
+    grid->setModel(model);
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid->setWordWrap(false);
-    grid->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    grid->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    QHeaderView* titles = grid->horizontalHeader();
+    titles->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    titles->setSectionResizeMode(QHeaderView::ResizeToContents);
+    titles->setResizeContentsPrecision(rowsMeasuredForWidths);
+    grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     grid->verticalHeader()->hide();
     grid->setMinimumHeight(minimumGridHeight);
     fitRowsToOneLine(*grid);
     return grid;
-}
-
-// Texts in the first `textColumns` columns, right-aligned numbers after them.
-void fillRow(QTableWidget& grid, int row, const QStringList& cells, int textColumns)
-{
-    for (int column = 0; column < cells.size(); ++column) {
-        auto* item = new QTableWidgetItem(cells[column]);
-        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-        if (column >= textColumns)
-            item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        grid.setItem(row, column, item);
-    }
 }
 
 QPushButton* exportButton(const QString& text, const char* name)
@@ -84,9 +59,25 @@ QPushButton* exportButton(const QString& text, const char* name)
     return named(new QPushButton(text), name);
 }
 
+// A table under its caption, for one pane of the splitter.
+QWidget* captioned(const QString& caption, QWidget* table)
+{
+    auto* pane = new QWidget;
+    auto* layout = new QVBoxLayout(pane);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+    layout->addWidget(new QLabel(caption));
+    layout->addWidget(table, 1);
+    return pane;
+}
+
 } // namespace
 
-TOverviewTab::TOverviewTab(TStatisticsChart& chart, QWidget* parent) : QWidget(parent), m_chart(chart)
+TOverviewTab::TOverviewTab(TStatisticsChart& chart, QWidget* parent)
+    : QWidget(parent), m_chart(chart), m_periodPeaks(new TPeriodPeakModel(this)),
+      m_sizing(
+          new TSizingModel([this](const QString& program) { return m_chart.ProgramColour(program); }, this)),
+      m_sortedSizing(new QSortFilterProxyModel(this))
 {
     cbPeriod = named(new QComboBox, "cbPeriod");
     for (const auto& name : qm::stats::periodNames())
@@ -94,13 +85,6 @@ TOverviewTab::TOverviewTab(TStatisticsChart& chart, QWidget* parent) : QWidget(p
     cbPeriod->setCurrentIndex(cbPeriod->findData(int(defaultPeriod)));
     auto* periodLabel = new QLabel(QStringLiteral("Period:"));
     periodLabel->setBuddy(cbPeriod);
-
-    PeriodGrid = overviewGrid(qm::render::periodPeakTitles(), "PeriodGrid");
-    SizingGrid = overviewGrid(qm::render::sizingTitles(), "SizingGrid");
-    SizingGrid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
-                                QAbstractItemView::AnyKeyPressed);
-    SizingGrid->horizontalHeaderItem(qm::render::scCapacity)
-        ->setToolTip(QStringLiteral("Antal licenser som ägs; skriv in talet, töm rutan för inget"));
 
     // Compact, so the tab fits the window's designed size beside the selection.
     auto* controls = new QHBoxLayout;
@@ -112,15 +96,40 @@ TOverviewTab::TOverviewTab(TStatisticsChart& chart, QWidget* parent) : QWidget(p
     layout->setContentsMargins(2, 2, 2, 2);
     layout->setSpacing(2);
     layout->addLayout(controls);
-    layout->addWidget(new QLabel(QStringLiteral("Dimensionering")));
-    layout->addWidget(SizingGrid);
-    layout->addWidget(new QLabel(QStringLiteral("Högsta antal per period")));
-    layout->addWidget(PeriodGrid, 1);
+    layout->addWidget(buildTables(), 1);
 
     connect(cbPeriod, &QComboBox::currentIndexChanged, this, &TOverviewTab::showPeriodTable);
     // The chart draws by the range's own period until the user chooses one here.
     connect(cbPeriod, &QComboBox::currentIndexChanged, this, [this] { m_chart.SetPeriod(period()); });
-    connect(SizingGrid, &QTableWidget::itemChanged, this, &TOverviewTab::capacityEdited);
+    connect(&m_chart, &TStatisticsChart::Changed, m_sizing, &TSizingModel::ColoursChanged);
+    connect(m_sizing, &TSizingModel::CapacityEdited, this, &TOverviewTab::capacityEdited);
+}
+
+// The sizing table keeps each program's name in view as its row title, however far it
+// scrolls sideways, and sorts by any column through a proxy (a third click on a title
+// gives the programs' order back). The tables stand side by side, so both have the tab's
+// height for their rows in the window's designed size; the user moves the split.
+QSplitter* TOverviewTab::buildTables()
+{
+    m_sortedSizing->setSourceModel(m_sizing);
+    m_sortedSizing->setSortRole(TSizingModel::SortRole);
+    SizingGrid = overviewGrid(m_sortedSizing, "SizingGrid");
+    SizingGrid->setColumnHidden(qm::render::scProgram, true);
+    SizingGrid->verticalHeader()->show();
+    SizingGrid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                                QAbstractItemView::AnyKeyPressed);
+    SizingGrid->horizontalHeader()->setSortIndicatorClearable(true);
+    SizingGrid->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    SizingGrid->setSortingEnabled(true);
+    PeriodGrid = overviewGrid(m_periodPeaks, "PeriodGrid");
+
+    auto* tables = named(new QSplitter(Qt::Horizontal), "OverviewSplitter");
+    tables->setChildrenCollapsible(false);
+    tables->addWidget(captioned(QStringLiteral("Dimensionering"), SizingGrid));
+    tables->addWidget(captioned(QStringLiteral("Högsta antal per period"), PeriodGrid));
+    tables->setStretchFactor(0, sizingStretch);
+    tables->setStretchFactor(1, periodStretch);
+    return tables;
 }
 
 QWidget* TOverviewTab::buildExportStrip()
@@ -158,48 +167,16 @@ qm::stats::TPeriod TOverviewTab::period() const
 void TOverviewTab::SetResult(const qm::stats::TStatisticsResult& result)
 {
     m_result = result;
-    Refresh();
-}
-
-void TOverviewTab::Refresh()
-{
-    m_capacities = qm::stats::storedCapacities(qm::stats::overviewPrograms(m_result.rows));
+    m_days = qm::stats::overviewDays(m_result.rows);
+    m_capacities = qm::stats::storedCapacities(qm::stats::overviewPrograms(m_days));
     showPeriodTable();
-    showSizingTable();
+    m_sizing->SetOverview(m_days, m_capacities);
     m_chart.SetCapacities(m_capacities);
 }
 
 void TOverviewTab::showPeriodTable()
 {
-    const QList<qm::stats::TPeriodPeak> peaks = qm::stats::periodPeaks(m_result.rows, period());
-    PeriodGrid->setRowCount(int(peaks.size()));
-    for (int row = 0; row < peaks.size(); ++row)
-        fillRow(*PeriodGrid, row, qm::render::periodPeakCells(peaks[row]), 2);
-}
-
-void TOverviewTab::showSizingTable()
-{
-    const QSignalBlocker filling(SizingGrid);
-    const QList<qm::stats::TProgramSizing> sizing = qm::stats::programSizing(m_result.rows, m_capacities);
-    SizingGrid->setRowCount(int(sizing.size()));
-    for (int row = 0; row < sizing.size(); ++row) {
-        fillRow(*SizingGrid, row, qm::render::sizingCells(sizing[row]), 1);
-        SizingGrid->item(row, qm::render::scProgram)
-            ->setData(Qt::DecorationRole, m_chart.ProgramColour(sizing[row].program));
-        QTableWidgetItem* capacity = SizingGrid->item(row, qm::render::scCapacity);
-        capacity->setFlags(capacity->flags() | Qt::ItemIsEditable);
-    }
-    fitSizingHeight();
-}
-
-// As high as its rows (up to a few), with room for the scroll bar the columns may need.
-void TOverviewTab::fitSizingHeight()
-{
-    const int rows = std::clamp(SizingGrid->rowCount(), 1, sizingRowsShown);
-    SizingGrid->setFixedHeight(2 * SizingGrid->frameWidth() +
-                               SizingGrid->horizontalHeader()->sizeHint().height() +
-                               rows * SizingGrid->verticalHeader()->defaultSectionSize() +
-                               SizingGrid->horizontalScrollBar()->sizeHint().height());
+    m_periodPeaks->SetPeaks(qm::stats::periodPeaks(m_days, period()));
 }
 
 void TOverviewTab::changeEvent(QEvent* event)
@@ -208,23 +185,18 @@ void TOverviewTab::changeEvent(QEvent* event)
     if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
         fitRowsToOneLine(*PeriodGrid);
         fitRowsToOneLine(*SizingGrid);
-        fitSizingHeight();
     }
 }
 
-// An emptied cell forgets the program's number; text that is no whole number of at
-// least 1 is not taken, and the cell shows the stored number again.
-void TOverviewTab::capacityEdited(QTableWidgetItem* item)
+// Only the edited program's figures and the chart's licence lines depend on the number.
+void TOverviewTab::capacityEdited(const QString& program, std::optional<int> licences)
 {
-    if (item->column() != qm::render::scCapacity)
-        return;
-    const QString program = SizingGrid->item(item->row(), qm::render::scProgram)->text();
-    const QString text = item->text();
-    if (text.trimmed().isEmpty())
-        qm::stats::storeCapacity(program, std::nullopt);
-    else if (const std::optional<int> licences = qm::stats::licenceCount(text))
-        qm::stats::storeCapacity(program, licences);
-    Refresh();
+    qm::stats::storeCapacity(program, licences);
+    if (licences)
+        m_capacities.insert(program, *licences);
+    else
+        m_capacities.remove(program);
+    m_chart.SetCapacities(m_capacities);
 }
 
 // Asks where to save and writes there; a failure names the file and the system's reason
@@ -259,16 +231,14 @@ void TOverviewTab::saveDailyCsv()
 void TOverviewTab::savePeriodCsv()
 {
     saveCsv(QStringLiteral("toppar_per_period.csv"), [this](const QString& path) {
-        qm::stats::writeCsvFile(path,
-                                qm::stats::periodPeaksCsv(qm::stats::periodPeaks(m_result.rows, period())));
+        qm::stats::writeCsvFile(path, qm::stats::periodPeaksCsv(qm::stats::periodPeaks(m_days, period())));
     });
 }
 
 void TOverviewTab::saveSizingCsv()
 {
     saveCsv(QStringLiteral("dimensionering.csv"), [this](const QString& path) {
-        qm::stats::writeCsvFile(path,
-                                qm::stats::sizingCsv(qm::stats::programSizing(m_result.rows, m_capacities)));
+        qm::stats::writeCsvFile(path, qm::stats::sizingCsv(m_sizing->Sizing()));
     });
 }
 

@@ -10,11 +10,15 @@
 
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 class QComboBox;
 class QPushButton;
-class QTableWidget;
-class QTableWidgetItem;
+class QSortFilterProxyModel;
+class QSplitter;
+class QTableView;
+class TPeriodPeakModel;
+class TSizingModel;
 class TStatisticsChart;
 struct TFileDialogRequest;
 
@@ -25,17 +29,16 @@ class TOverviewTab : public QWidget
 public:
     explicit TOverviewTab(TStatisticsChart& chart, QWidget* parent = nullptr);
 
-    // Shows the result: its rows in both tables, its origin in the report.
+    // Shows the result: its rows grouped once for both tables, the stored licences of its
+    // programs read again, its origin in the report.
     void SetResult(const qm::stats::TStatisticsResult& result);
-    // Reads the stored licences again and fills both tables and the chart's capacities.
-    void Refresh();
 
 protected:
     void changeEvent(QEvent* event) override;
 
 private slots:
     void showPeriodTable();
-    void capacityEdited(QTableWidgetItem* item);
+    void capacityEdited(const QString& program, std::optional<int> licences);
     void saveDailyCsv();
     void savePeriodCsv();
     void saveSizingCsv();
@@ -44,20 +47,23 @@ private slots:
 
 private:
     QWidget* buildExportStrip();
+    QSplitter* buildTables();
     qm::stats::TPeriod period() const;
-    void showSizingTable();
-    void fitSizingHeight();
     void saveFile(const TFileDialogRequest& request, const QString& failure,
                   const std::function<void(const QString&)>& write);
     void saveCsv(const QString& fileName, const std::function<void(const QString&)>& write);
 
     TStatisticsChart& m_chart;
     qm::stats::TStatisticsResult m_result;
+    qm::stats::TOverviewDays m_days;
     qm::stats::TCapacities m_capacities;
+    TPeriodPeakModel* m_periodPeaks;
+    TSizingModel* m_sizing;
+    QSortFilterProxyModel* m_sortedSizing;
 
     QComboBox* cbPeriod = nullptr;
-    QTableWidget* PeriodGrid = nullptr;
-    QTableWidget* SizingGrid = nullptr;
+    QTableView* PeriodGrid = nullptr;
+    QTableView* SizingGrid = nullptr;
     QPushButton* btnSaveCsv = nullptr;
     QPushButton* btnSaveChart = nullptr;
     QPushButton* btnPrintReport = nullptr;

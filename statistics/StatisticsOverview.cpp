@@ -7,14 +7,7 @@ namespace qm::stats {
 
 namespace {
 
-// One program's daily peaks by calendar day.
 using DailyPeaks = std::map<QDate, int>;
-
-struct ProgramDays
-{
-    QString program;
-    DailyPeaks days;
-};
 
 // UTF-16 units ranked so that comparing them compares code points: surrogates (which
 // encode U+10000 and above) move after every other unit.
@@ -27,8 +20,9 @@ char16_t codePointRank(char16_t unit)
     return unit;
 }
 
-// Rows grouped per program and calendar day, programs by code point.
-QList<ProgramDays> programDays(const QList<TDailyPeak>& rows)
+} // namespace
+
+TOverviewDays overviewDays(const QList<TDailyPeak>& rows)
 {
     QHash<QString, DailyPeaks> byProgram;
     for (const TDailyPeak& row : rows) {
@@ -37,27 +31,24 @@ QList<ProgramDays> programDays(const QList<TDailyPeak>& rows)
         if (!inserted)
             day->second = std::max(day->second, row.peak);
     }
-    QList<ProgramDays> grouped;
+    TOverviewDays grouped;
     grouped.reserve(byProgram.size());
     for (auto it = byProgram.cbegin(); it != byProgram.cend(); ++it)
         grouped.append({it.key(), it.value()});
-    std::sort(grouped.begin(), grouped.end(),
-              [](const ProgramDays& a, const ProgramDays& b) { return codePointLess(a.program, b.program); });
+    std::sort(grouped.begin(), grouped.end(), [](const TProgramDays& a, const TProgramDays& b) {
+        return codePointLess(a.program, b.program);
+    });
     return grouped;
 }
 
-TProgramSizing sizingOf(const ProgramDays& program, const TCapacities& capacities)
+TProgramSizing programSizing(const TProgramDays& program, std::optional<int> capacity)
 {
     QList<int> peaks;
     peaks.reserve(qsizetype(program.days.size()));
     for (const auto& [day, peak] : program.days)
         peaks.append(peak);
-    const auto capacity = capacities.constFind(program.program);
-    return dailyPeaksSizing(program.program, std::move(peaks),
-                            capacity == capacities.cend() ? std::nullopt : std::optional<int>(*capacity));
+    return dailyPeaksSizing(program.program, std::move(peaks), capacity);
 }
-
-} // namespace
 
 bool codePointLess(const QString& a, const QString& b)
 {
@@ -71,16 +62,27 @@ bool codePointLess(const QString& a, const QString& b)
 
 QStringList overviewPrograms(const QList<TDailyPeak>& rows)
 {
+    return overviewPrograms(overviewDays(rows));
+}
+
+QStringList overviewPrograms(const TOverviewDays& days)
+{
     QStringList programs;
-    for (const ProgramDays& program : programDays(rows))
+    programs.reserve(days.size());
+    for (const TProgramDays& program : days)
         programs.append(program.program);
     return programs;
 }
 
 QList<TPeriodPeak> periodPeaks(const QList<TDailyPeak>& rows, TPeriod period)
 {
+    return periodPeaks(overviewDays(rows), period);
+}
+
+QList<TPeriodPeak> periodPeaks(const TOverviewDays& days, TPeriod period)
+{
     QList<TPeriodPeak> peaks;
-    for (const ProgramDays& program : programDays(rows)) {
+    for (const TProgramDays& program : days) {
         // The days are in ascending order, so each period's days follow one another.
         std::optional<QDate> current;
         for (const auto& [day, peak] : program.days) {
@@ -99,9 +101,18 @@ QList<TPeriodPeak> periodPeaks(const QList<TDailyPeak>& rows, TPeriod period)
 
 QList<TProgramSizing> programSizing(const QList<TDailyPeak>& rows, const TCapacities& capacities)
 {
+    return programSizing(overviewDays(rows), capacities);
+}
+
+QList<TProgramSizing> programSizing(const TOverviewDays& days, const TCapacities& capacities)
+{
     QList<TProgramSizing> sizing;
-    for (const ProgramDays& program : programDays(rows))
-        sizing.append(sizingOf(program, capacities));
+    sizing.reserve(days.size());
+    for (const TProgramDays& program : days) {
+        const auto capacity = capacities.constFind(program.program);
+        sizing.append(programSizing(program, capacity == capacities.cend() ? std::nullopt
+                                                                           : std::optional<int>(*capacity)));
+    }
     return sizing;
 }
 

@@ -14,6 +14,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <map>
 #include <optional>
 
 namespace qm::stats {
@@ -21,8 +22,23 @@ namespace qm::stats {
 // Orders identifiers by Unicode code point.
 bool codePointLess(const QString& a, const QString& b);
 
+// One program's peaks by calendar day (rows on the same day count as one day with the
+// higher peak), days ascending.
+struct TProgramDays
+{
+    QString program;
+    std::map<QDate, int> days;
+};
+
+// The rows grouped per program and day once, programs by code point: every table of the
+// overview is computed from this, so a change of period or licences does not group the
+// rows again.
+using TOverviewDays = QList<TProgramDays>;
+TOverviewDays overviewDays(const QList<TDailyPeak>& rows);
+
 // The programs that have rows, by code point.
 QStringList overviewPrograms(const QList<TDailyPeak>& rows);
+QStringList overviewPrograms(const TOverviewDays& days);
 
 // A program's highest peak in one period and the number of days it has a row in it.
 struct TPeriodPeak
@@ -35,6 +51,7 @@ struct TPeriodPeak
 
 // Program by program, periods ascending.
 QList<TPeriodPeak> periodPeaks(const QList<TDailyPeak>& rows, TPeriod period);
+QList<TPeriodPeak> periodPeaks(const TOverviewDays& days, TPeriod period);
 
 // Licences owned, per program identifier; a program without an entry has no known number.
 using TCapacities = QHash<QString, int>;
@@ -58,6 +75,9 @@ struct TProgramSizing
 };
 
 QList<TProgramSizing> programSizing(const QList<TDailyPeak>& rows, const TCapacities& capacities);
+QList<TProgramSizing> programSizing(const TOverviewDays& days, const TCapacities& capacities);
+// One program's figures with a licence number or none (a number below 1 counts as none).
+TProgramSizing programSizing(const TProgramDays& program, std::optional<int> capacity);
 
 // value × 100 / whole rounded half up, for a whole of at least 1.
 int percentRoundedHalfUp(int value, int whole);

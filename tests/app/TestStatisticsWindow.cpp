@@ -35,7 +35,6 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableView>
-#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimeZone>
@@ -258,17 +257,21 @@ void TestStatisticsWindow::overviewFollowsTheTableAndExports()
     component<QAbstractButton>("BitBtn4")->click();
     QCoreApplication::processEvents();
 
-    auto* sizing = component<QTableWidget>("SizingGrid");
+    auto* sizingView = component<QTableView>("SizingGrid");
+    QAbstractItemModel* sizing = sizingView->model();
     QCOMPARE(sizing->rowCount(), 3);
-    QCOMPARE(sizing->item(1, qm::render::scProgram)->text(), QStringLiteral("BETA"));
-    auto* periods = component<QTableWidget>("PeriodGrid");
+    QCOMPARE(sizing->headerData(1, Qt::Vertical).toString(), QStringLiteral("BETA"));
+    QVERIFY(sizingView->isColumnHidden(qm::render::scProgram)); // the row titles name the programs
+    QAbstractItemModel* periods = component<QTableView>("PeriodGrid")->model();
     QCOMPARE(periods->rowCount(), 4); // months: ALFA 2024-03, BETA 2024-03 and 2024-04, O'HARA 2024-03
     component<QComboBox>("cbPeriod")->setCurrentText(QStringLiteral("År"));
     QCOMPARE(periods->rowCount(), 3);
 
-    sizing->item(1, qm::render::scCapacity)->setText(QStringLiteral("7"));
-    QCOMPARE(sizing->item(1, qm::render::scPeakPercent)->text(), QStringLiteral("114 %"));
+    QVERIFY(sizing->setData(sizing->index(1, qm::render::scCapacity), QStringLiteral("7")));
+    QCOMPARE(sizing->index(1, qm::render::scPeakPercent).data().toString(), QStringLiteral("114 %"));
     QCOMPARE(qm::stats::storedCapacity(QStringLiteral("BETA")), std::optional<int>(7));
+    QVERIFY(!sizing->setData(sizing->index(1, qm::render::scCapacity), QStringLiteral("sju")));
+    QCOMPARE(sizing->index(1, qm::render::scCapacity).data().toString(), QStringLiteral("7"));
     const QChart* chart = component<QChartView>("DBChart1")->chart();
     QVERIFY(chart->findChild<QLineSeries*>(QStringLiteral("Capacity2")));
 

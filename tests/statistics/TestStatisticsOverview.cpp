@@ -144,8 +144,8 @@ private slots:
 
     void emptyTableHasNoLines()
     {
-        QVERIFY(periodPeaks({}, TPeriod::Week).isEmpty());
-        QVERIFY(programSizing({}, {{QStringLiteral("P"), 5}}).isEmpty());
+        QVERIFY(periodPeaks(QList<TDailyPeak>(), TPeriod::Week).isEmpty());
+        QVERIFY(programSizing(QList<TDailyPeak>(), {{QStringLiteral("P"), 5}}).isEmpty());
         QCOMPARE(
             csvLines(sizingCsv({}), QStringLiteral("\n")),
             QStringLiteral("program;days;highest;p95;p90;median;capacity;days_at_capacity;peak_percent\n"));
