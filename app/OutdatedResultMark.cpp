@@ -8,11 +8,9 @@
 
 TOutdatedResultMark::TOutdatedResultMark(const QListWidget& programs, const QDateEdit& firstDay,
                                          const QDateEdit& lastDay, const QSpinBox& minimum, QWidget* parent)
-    : QLabel(QStringLiteral("Inaktuellt: urvalet har ändrats"), parent), m_programs(programs),
-      m_firstDay(firstDay), m_lastDay(lastDay), m_minimum(minimum)
+    : QLabel(parent), m_programs(programs), m_firstDay(firstDay), m_lastDay(lastDay), m_minimum(minimum)
 {
     setObjectName(QStringLiteral("lblOutdatedResult"));
-    setToolTip(QStringLiteral("Raderna som visas hör till ett tidigare urval. Tryck Uppdatera."));
     setWordWrap(true);
     QPalette warning = palette();
     warning.setColor(QPalette::WindowText, QColor(0xa0, 0, 0));
@@ -32,16 +30,32 @@ qm::stats::TStatisticsSelection TOutdatedResultMark::CurrentSelection() const
 void TOutdatedResultMark::ResultShown(const qm::stats::TStatisticsSelection& selection)
 {
     m_shown = selection;
+    m_failure.reset();
     compareWithShown();
 }
 
 void TOutdatedResultMark::NoResultShown()
 {
     m_shown.reset();
+    m_failure.reset();
+    compareWithShown();
+}
+
+void TOutdatedResultMark::OperationFailed(const QString& reason)
+{
+    m_failure = reason;
     compareWithShown();
 }
 
 void TOutdatedResultMark::compareWithShown()
 {
+    if (m_failure) {
+        setText(QStringLiteral("Inaktuellt: ") + *m_failure);
+        setToolTip(QStringLiteral("Raderna som visas hör till den senaste åtgärden som lyckades."));
+        show();
+        return;
+    }
+    setText(QStringLiteral("Inaktuellt: urvalet har ändrats"));
+    setToolTip(QStringLiteral("Raderna som visas hör till ett tidigare urval. Tryck Uppdatera."));
     setVisible(m_shown && *m_shown != CurrentSelection());
 }

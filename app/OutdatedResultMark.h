@@ -1,6 +1,8 @@
-// The mark beside "Antal poster" that says the rows shown no longer match the selection:
-// it appears as soon as the programs, the dates or the minimum differ from those of the
-// last refresh and goes when they match again or the next refresh shows their rows.
+// The mark beside "Antal poster" that says the rows shown are outdated, and why: it
+// appears as soon as the programs, the dates or the minimum differ from those of the
+// last refresh and goes when they match again or the next refresh shows their rows; and
+// it names a failed connect, refresh or file read, which left the rows of the last
+// operation that succeeded on screen, until the next result is shown.
 #pragma once
 
 #include "statistics/StatisticsSelection.h"
@@ -26,6 +28,8 @@ public:
     void ResultShown(const qm::stats::TStatisticsSelection& selection);
     // The rows shown come from no selection (none yet, or a customer's file).
     void NoResultShown();
+    // The last operation failed for this reason ("uppdateringen misslyckades").
+    void OperationFailed(const QString& reason);
 
 private:
     void compareWithShown();
@@ -35,4 +39,5 @@ private:
     const QDateEdit& m_lastDay;
     const QSpinBox& m_minimum;
     std::optional<qm::stats::TStatisticsSelection> m_shown;
+    std::optional<QString> m_failure;
 };

@@ -4,6 +4,7 @@
 #include "app/ButtonPictures.h"
 #include "app/ChartLegendList.h"
 #include "app/CustomerFileOpening.h"
+#include "app/DatePicker.h"
 #include "app/FileDialogs.h"
 #include "app/OutdatedResultMark.h"
 #include "app/OverviewTab.h"
@@ -50,9 +51,10 @@ namespace {
 
 const QSize clientSize(541, 396);
 constexpr int fontPoints = 8;
-// The selection strip's height in the default window size. In a taller window it takes a
-// third of the statistics tab, so a long program list shows more programs.
-constexpr int selectionStripHeight = 130;
+// The selection strip's height in the default window size, room for six programs in the
+// list. In a taller window it takes a third of the statistics tab, so a long program
+// list shows more programs.
+constexpr int selectionStripHeight = 140;
 constexpr int selectionStripStretch = 1;
 constexpr int resultPagesStretch = 2;
 const QString noRefreshYet = QStringLiteral("(tryck uppdatera)");
@@ -88,6 +90,32 @@ void setEnabledAll(std::initializer_list<QWidget*> widgets, bool enabled)
 {
     for (QWidget* widget : widgets)
         widget->setEnabled(enabled);
+}
+
+// The hourglass and the progress display for the length of a long operation (the
+// progress program shows its window once the operation has lasted two seconds); reset()
+// on an optional takes both back before a message is shown.
+class TLongOperation
+{
+public:
+    TLongOperation(const QString& caption, const QString& status, qint64 bitmapSize)
+    {
+        ShowProgress(caption, status, bitmapSize);
+    }
+    ~TLongOperation() { HideProgress(); }
+    TLongOperation(const TLongOperation&) = delete;
+    TLongOperation& operator=(const TLongOperation&) = delete;
+
+private:
+    TBusyCursor m_busy;
+};
+
+QString reversedDatesMessage(const qm::stats::TStatisticsSelection& selection)
+{
+    const QString format = qm::platform::RegionalSettings().shortDateFormat();
+    return QStringLiteral("Datum från och med (%1) är senare än datum till och med (%2). Ändra datumen och "
+                          "tryck Uppdatera igen.")
+        .arg(selection.firstDay.toString(format), selection.lastDay.toString(format));
 }
 
 } // namespace
@@ -161,23 +189,22 @@ void TfrmQMConcurrentUsersMain::BitBtn3Click()
     showDataProvider();
 }
 
+// The progress display stays up until the selection is filled: on a large table reading
+// the programs is the longer part of connecting.
 void TfrmQMConcurrentUsersMain::BitBtn2Click()
 {
-    std::optional<TBusyCursor> busy(std::in_place);
-    ShowProgress(QStringLiteral("Ansluter till databasen"),
-                 QStringLiteral("Ansluter till databasen, vänta..."), 0);
+    std::optional<TLongOperation> operation(std::in_place, QStringLiteral("Ansluter till databasen"),
+                                            QStringLiteral("Ansluter till databasen, vänta..."), 0);
     bool setUp = false;
     try {
         setUp = qm::stats::connectStatistics(*Database1, UserName->text(), Password->text());
     } catch (const qm::Error& error) {
-        busy.reset();
-        HideProgress();
+        operation.reset();
         showDataProvider();
+        markShownResultOutdated(QStringLiteral("anslutningen till databasen misslyckades"));
         ShowWarning(error.message());
         return;
     }
-    busy.reset();
-    HideProgress();
     if (!setUp)
         return;
     showDataProvider();
@@ -188,6 +215,7 @@ void TfrmQMConcurrentUsersMain::BitBtn2Click()
         Panel4->hide();
         Panel4->lower();
     }
+    std::optional<QString> failure;
     try {
         // Nothing of the previous connection stays on screen: rows, chart and count go.
         ShowResult({{}, ShownResult.origin});
@@ -202,8 +230,11 @@ void TfrmQMConcurrentUsersMain::BitBtn2Click()
         // Each program's colour is fixed among all of the connection's, whatever is selected.
         StatisticsChart1->SetKnownPrograms(choices.programs);
     } catch (const qm::Error& error) {
-        ShowWarning(error.message());
+        failure = error.message();
     }
+    operation.reset();
+    if (failure)
+        ShowWarning(*failure);
 }
 
 void TfrmQMConcurrentUsersMain::Button7Click()
@@ -211,22 +242,27 @@ void TfrmQMConcurrentUsersMain::Button7Click()
     close();
 }
 
+// Days in the wrong order are refused before any work; a failure leaves the rows shown
+// marked as those of the last refresh that succeeded.
 void TfrmQMConcurrentUsersMain::BitBtn4Click()
 {
-    std::optional<TBusyCursor> busy(std::in_place);
-    ShowProgress(QStringLiteral("Uppdaterar statistiken"), QStringLiteral("Uppdaterar statistiken, vänta..."),
-                 1);
+    const qm::stats::TStatisticsSelection selection = OutdatedResultMark->CurrentSelection();
+    if (selection.firstDay > selection.lastDay) {
+        ShowWarning(reversedDatesMessage(selection));
+        return;
+    }
+    std::optional<TLongOperation> operation(std::in_place, QStringLiteral("Uppdaterar statistiken"),
+                                            QStringLiteral("Uppdaterar statistiken, vänta..."), 1);
     std::optional<QString> failure;
     try {
-        const qm::stats::TStatisticsSelection selection = OutdatedResultMark->CurrentSelection();
         ShowResult(qm::stats::refreshStatistics(*Database1, selection));
         Label8->setText(QString::number(QMVirtualTable1->RecordCount()));
         OutdatedResultMark->ResultShown(selection);
     } catch (const qm::Error& error) {
         failure = error.message();
+        markShownResultOutdated(QStringLiteral("uppdateringen misslyckades"));
     }
-    busy.reset();
-    HideProgress();
+    operation.reset();
     if (failure)
         ShowWarning(*failure);
 }
@@ -269,6 +305,8 @@ void TfrmQMConcurrentUsersMain::OpenCustomerFile(const QString& path)
 
 void TfrmQMConcurrentUsersMain::readCustomerFile(const QString& path)
 {
+    std::optional<TLongOperation> operation(std::in_place, QStringLiteral("Läser filen från kunden"),
+                                            QStringLiteral("Läser filen från kunden, vänta..."), 0);
     std::optional<QString> failure;
     try {
         qm::archive::TZLBArchive archive;
@@ -280,13 +318,15 @@ void TfrmQMConcurrentUsersMain::readCustomerFile(const QString& path)
         OutdatedResultMark->NoResultShown();
     } catch (const std::exception& error) {
         failure = QString::fromUtf8(error.what());
+        markShownResultOutdated(QStringLiteral("filen %1 kunde inte läsas").arg(QFileInfo(path).fileName()));
     }
+    operation.reset();
     // Whether or not the file could be read, the window shows a customer file's state.
     PageControl1->setTabVisible(PageControl1->indexOf(TabSheet2), QMVirtualTable1->RecordCount() > 0);
     Panel4->show();
     Panel4->raise();
     if (failure)
-        ShowError(qm::stats::readFailureMessage(*failure));
+        ShowError(qm::stats::readFailureMessage(path, *failure));
 }
 
 void TfrmQMConcurrentUsersMain::BitBtn5Click()
@@ -315,6 +355,12 @@ void TfrmQMConcurrentUsersMain::ShowResult(qm::stats::TStatisticsResult result)
     qm::stats::showStatisticsRows(*QMVirtualTable1, ShownResult.rows);
     StatisticsChart1->SetRows(ShownResult.rows);
     TabSheet6->SetResult(ShownResult);
+}
+
+void TfrmQMConcurrentUsersMain::markShownResultOutdated(const QString& reason)
+{
+    if (!ShownResult.rows.isEmpty())
+        OutdatedResultMark->OperationFailed(reason);
 }
 
 void TfrmQMConcurrentUsersMain::showDataProvider()
@@ -427,9 +473,9 @@ QFrame* TfrmQMConcurrentUsersMain::buildSelectionStrip()
     Label5 = captionLabel(QStringLiteral("Program:"), "Label5", GroupBox1);
     CheckListBox1 = named(new QListWidget(GroupBox1), "CheckListBox1");
     Label3 = captionLabel(QStringLiteral("Datum från och med:"), "Label3", GroupBox1);
-    DateTimePicker1 = named(new QDateEdit(GroupBox1), "DateTimePicker1");
+    DateTimePicker1 = named(new TDatePicker(GroupBox1), "DateTimePicker1");
     Label4 = captionLabel(QStringLiteral("Datum till och med:"), "Label4", GroupBox1);
-    DateTimePicker2 = named(new QDateEdit(GroupBox1), "DateTimePicker2");
+    DateTimePicker2 = named(new TDatePicker(GroupBox1), "DateTimePicker2");
     for (QDateEdit* picker : {DateTimePicker1, DateTimePicker2}) {
         picker->setCalendarPopup(true);
         picker->setDisplayFormat(qm::platform::RegionalSettings().shortDateFormat());

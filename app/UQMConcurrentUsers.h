@@ -70,6 +70,9 @@ private:
     QWidget* buildHelpPage();
     QFrame* buildButtonStrip();
     void readCustomerFile(const QString& path);
+    // The rows shown, if any, stay as those of the last operation that succeeded, marked
+    // with the reason they are outdated.
+    void markShownResultOutdated(const QString& reason);
     void showDataProvider();
     void connectHandlers();
     void setTabOrders();

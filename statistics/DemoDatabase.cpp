@@ -138,6 +138,8 @@ void fillDatabase(const QString& fileName, const TDemoShape& shape)
         throw qm::Error(db.lastError().text());
     execute(query,
             QStringLiteral("CREATE INDEX LICENSELOGG_SITEIDTYP_DATUM ON LICENSELOGG (SITEIDTYP, DATUM)"));
+    // As a site's table has it: the first and the last sample are found without a scan.
+    execute(query, QStringLiteral("CREATE INDEX LICENSELOGG_DATUM ON LICENSELOGG (DATUM)"));
 }
 
 void fillDatabaseOnce(const QString& fileName, const TDemoShape& shape)

@@ -19,8 +19,8 @@ struct TDemoShape
     int minutesBetweenSamples = 15;
 };
 
-// Writes a new database file with the shape's samples and an index on program and
-// moment, replacing `fileName` only once it is complete. Throws qm::Error on failure.
+// Writes a new database file with the shape's samples, an index on program and moment
+// and one on the moment, replacing `fileName` only once it is complete. Throws qm::Error on failure.
 void createDemoDatabase(const QString& fileName, const TDemoShape& shape = {});
 
 // Writes the data link `name`.udl into DataLinksDir, pointing at the database file, and

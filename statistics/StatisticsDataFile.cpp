@@ -165,9 +165,10 @@ QString writeFailureMessage(const QString& error)
     return QStringLiteral("Det gick inte att skapa ut-datafilen!") + twoCarriageReturns + error;
 }
 
-QString readFailureMessage(const QString& error)
+QString readFailureMessage(const QString& path, const QString& error)
 {
-    return QStringLiteral("Det gick inte att läsa data från filen!") + twoCarriageReturns + error;
+    return QStringLiteral("Det gick inte att läsa data från filen!") + twoCarriageReturns +
+           QStringLiteral("Filen \"%1\" kunde inte läsas: %2").arg(path, error);
 }
 
 } // namespace qm::stats

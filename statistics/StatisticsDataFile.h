@@ -45,8 +45,9 @@ struct TCustomerFile
 TCustomerFile readCustomerFile(qm::archive::TZLBArchive& archive, const QString& path);
 
 // What the window shows when writing or reading a data file fails: its sentence, two
-// carriage returns and the error's own text.
+// carriage returns and the error's own text; a read's names the file before that text,
+// as the archive's own texts (in English) name none.
 QString writeFailureMessage(const QString& error);
-QString readFailureMessage(const QString& error);
+QString readFailureMessage(const QString& path, const QString& error);
 
 } // namespace qm::stats

@@ -12,8 +12,10 @@ namespace qm::stats {
 
 namespace {
 
-const QString dateRangeStatement =
-    QStringLiteral("SELECT MAX(DATUM) AS MAXDATUM, MIN(DATUM) AS MINDATUM FROM LICENSELOGG");
+// One statement each: SQLite answers MIN and MAX together by reading every row, while
+// each alone is one step along an index on DATUM.
+const QString firstSampleStatement = QStringLiteral("SELECT MIN(DATUM) AS MINDATUM FROM LICENSELOGG");
+const QString lastSampleStatement = QStringLiteral("SELECT MAX(DATUM) AS MAXDATUM FROM LICENSELOGG");
 const QString programsStatement =
     QStringLiteral("SELECT DISTINCT(SITEIDTYP) FROM LICENSELOGG ORDER BY SITEIDTYP");
 
@@ -86,15 +88,19 @@ std::unique_ptr<TRefreshRows> openRows(const QSqlDatabase& database, const TRefr
     return std::make_unique<QueryRefreshRows>(database, statement);
 }
 
+// The one value of a one-row statement; day 0 when it has no row or the value is missing.
+QDateTime readDatum(const QSqlDatabase& database, const QString& statement)
+{
+    QSqlQuery query = forwardOnlyQuery(database);
+    execute(query, statement);
+    return datumFromSql(query.next() ? query.value(0) : QVariant());
+}
+
 } // namespace
 
 TSampleRange readDateRange(const QSqlDatabase& database)
 {
-    QSqlQuery query = forwardOnlyQuery(database);
-    execute(query, dateRangeStatement);
-    const bool hasRow = query.next();
-    return {datumFromSql(hasRow ? query.value(1) : QVariant()),
-            datumFromSql(hasRow ? query.value(0) : QVariant())};
+    return {readDatum(database, firstSampleStatement), readDatum(database, lastSampleStatement)};
 }
 
 QStringList readPrograms(const QSqlDatabase& database)

@@ -4,19 +4,23 @@
 #include "platform/Error.h"
 #include "statistics/StatisticsQueries.h"
 
+#include <QFileInfo>
+
 namespace qm::stats {
 
 namespace {
 
 const QString twoCarriageReturns = QStringLiteral("\r\r");
 
-// Runs a step and gives its failure the step's message.
-template <typename Step> auto reported(Step step, QString (*message)(const QString&))
+// Runs a step on the database and gives its failure the step's message, the
+// database's own text named as the data provider's answer.
+template <typename Step>
+auto reported(const QString& dataProvider, Step step, QString (*message)(const QString&))
 {
     try {
         return step();
     } catch (const qm::Error& error) {
-        throw qm::Error(message(error.message()));
+        throw qm::Error(message(databaseAnswer(dataProvider, error.message())));
     }
 }
 
@@ -41,6 +45,7 @@ void TStatisticsSession::Connect(const QString& connectionString, const TDBConne
                                  qm::platform::ConnectDeadline& deadline)
 {
     Disconnect();
+    m_dataProvider = QFileInfo(DataProviderFile).fileName();
     try {
         qm::platform::openDatabase(m_connectionName, connectionString, deadline);
     } catch (const qm::Error& error) {
@@ -65,26 +70,32 @@ QSqlDatabase TStatisticsSession::Database() const
 
 // After a failed connect the window still offers "Uppdatera"; the driver would only say
 // that no driver is loaded, so the reason is given in the user's terms.
-QSqlDatabase TStatisticsSession::ConnectedDatabase() const
+QSqlDatabase TStatisticsSession::ConnectedDatabase(QString (*message)(const QString&)) const
 {
     if (!Connected())
-        throw qm::Error(QStringLiteral("Ingen anslutning till databasen."));
+        throw qm::Error(message(QStringLiteral("Ingen anslutning till databasen.")));
     return Database();
 }
 
 TSampleRange TStatisticsSession::DateRange() const
 {
-    return reported([this] { return readDateRange(ConnectedDatabase()); }, selectionFailureMessage);
+    const QSqlDatabase database = ConnectedDatabase(selectionFailureMessage);
+    return reported(
+        m_dataProvider, [&] { return readDateRange(database); }, selectionFailureMessage);
 }
 
 QStringList TStatisticsSession::Programs() const
 {
-    return reported([this] { return readPrograms(ConnectedDatabase()); }, selectionFailureMessage);
+    const QSqlDatabase database = ConnectedDatabase(selectionFailureMessage);
+    return reported(
+        m_dataProvider, [&] { return readPrograms(database); }, selectionFailureMessage);
 }
 
 QList<TDailyPeak> TStatisticsSession::Refresh(const TStatisticsSelection& selection) const
 {
-    return reported([&] { return readDailyPeaks(ConnectedDatabase(), selection); }, refreshFailureMessage);
+    const QSqlDatabase database = ConnectedDatabase(refreshFailureMessage);
+    return reported(
+        m_dataProvider, [&] { return readDailyPeaks(database, selection); }, refreshFailureMessage);
 }
 
 QString connectFailureMessage(const TDBConnection& connection, const QString& error)
@@ -105,6 +116,13 @@ QString selectionFailureMessage(const QString& error)
 QString refreshFailureMessage(const QString& error)
 {
     return QStringLiteral("Det gick inte att uppdatera statistiken!") + twoCarriageReturns + error;
+}
+
+QString databaseAnswer(const QString& dataProvider, const QString& error)
+{
+    if (dataProvider.isEmpty())
+        return QStringLiteral("Databasen svarade: ") + error;
+    return QStringLiteral("Databasen bakom dataleverantören \"%1\" svarade: %2").arg(dataProvider, error);
 }
 
 } // namespace qm::stats

@@ -36,7 +36,8 @@ public:
 
     // What the selection offers: the range of the samples, the programs that have any.
     // These and Refresh throw qm::Error with their failure message, also when the
-    // session is not connected.
+    // session is not connected; a database's own text follows a sentence that names the
+    // data provider the session was connected through.
     TSampleRange DateRange() const;
     QStringList Programs() const;
 
@@ -44,10 +45,12 @@ public:
     QList<TDailyPeak> Refresh(const TStatisticsSelection& selection) const;
 
 private:
-    // The open connection; throws qm::Error when there is none.
-    QSqlDatabase ConnectedDatabase() const;
+    // The open connection; throws qm::Error with the step's message when there is none.
+    QSqlDatabase ConnectedDatabase(QString (*message)(const QString&)) const;
 
     QString m_connectionName;
+    // The data provider's file name at the last connect; empty for a bare connection string.
+    QString m_dataProvider;
 };
 
 // The failure messages, a fixed sentence + two carriage returns + the error's own text.
@@ -55,5 +58,7 @@ private:
 QString connectFailureMessage(const TDBConnection& connection, const QString& error);
 QString selectionFailureMessage(const QString& error);
 QString refreshFailureMessage(const QString& error);
+// A database's own text behind a Swedish sentence naming the data provider.
+QString databaseAnswer(const QString& dataProvider, const QString& error);
 
 } // namespace qm::stats

@@ -341,11 +341,18 @@ void TestDataFileWindow::failuresShowTheirSwedishMessage()
     clickReadingFile(path("bad.qmz"));
 
     QCOMPARE(m_messages->shown().size(), 1);
-    QVERIFY2(m_messages->shown()[0].text.startsWith(
-                 QStringLiteral("Det gick inte att läsa data från filen!\r\r")) &&
-                 m_messages->shown()[0].text.size() > 42,
+    const QString named =
+        QStringLiteral("Det gick inte att läsa data från filen!\r\rFilen \"%1\" kunde inte läsas: ")
+            .arg(path("bad.qmz"));
+    QVERIFY2(m_messages->shown()[0].text.startsWith(named) &&
+                 m_messages->shown()[0].text.size() > named.size(),
              qPrintable(m_messages->shown()[0].text));
     QCOMPARE(table().RecordCount(), rowsBefore ? 3 : 0);
+    // Rows of the last operation that succeeded stay, marked as such; none, no mark.
+    auto* mark = component<QLabel>("lblOutdatedResult");
+    QCOMPARE(!mark->isHidden(), rowsBefore);
+    if (rowsBefore)
+        QCOMPARE(mark->text(), QStringLiteral("Inaktuellt: filen bad.qmz kunde inte läsas"));
     QCOMPARE(component<QLabel>("Label8")->text(), before);
     QCOMPARE(statisticsTabShown(), rowsBefore);
     QVERIFY(!component("Panel4")->isHidden());

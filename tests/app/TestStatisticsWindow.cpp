@@ -25,6 +25,7 @@
 #include <QDateEdit>
 #include <QDateTimeAxis>
 #include <QDialog>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLineSeries>
@@ -85,6 +86,9 @@ private slots:
     void changedSelectionMarksTheResultOutdated();
     void newConnectionClearsTheShownResult();
     void tabWalksTheStatisticsTab();
+    void reversedDaysAreRefusedBeforeAnyWork();
+    void dateTypedAfterAClickIsTakenAsTyped();
+    void defaultSizeIsTheSmallestAndShowsEnough();
 
 private:
     template <class T> T* component(const char* name) const { return findComponent<T>(m_window.get(), name); }
@@ -195,6 +199,7 @@ void TestStatisticsWindow::connectCheckAndRefresh()
 void TestStatisticsWindow::failedConnectLeavesTheWindow()
 {
     connectToDatabase();
+    component<QAbstractButton>("BitBtn4")->click();
     const QString missing =
         QStringLiteral("Provider=SQLite;Data Source=%1/missing.sqlite;Initial Catalog=licenses")
             .arg(QDir::currentPath());
@@ -212,12 +217,19 @@ void TestStatisticsWindow::failedConnectLeavesTheWindow()
         qPrintable(text));
     QVERIFY(statisticsTabVisible());
     QVERIFY(component<QAbstractButton>("BitBtn1")->isEnabled());
+    // The earlier database's rows stay, marked.
+    QCOMPARE(component<QTableView>("wwDBGrid1")->model()->rowCount(), 5);
+    QVERIFY(outdated());
+    QCOMPARE(component<QLabel>("lblOutdatedResult")->text(),
+             QStringLiteral("Inaktuellt: anslutningen till databasen misslyckades"));
 
     // "Uppdatera" is still offered; it says why it cannot refresh.
     component<QAbstractButton>("BitBtn4")->click();
     QCOMPARE(m_messages->shown().size(), 2);
     QCOMPARE(m_messages->shown().last().text,
              QStringLiteral("Det gick inte att uppdatera statistiken!\r\rIngen anslutning till databasen."));
+    QCOMPARE(component<QLabel>("lblOutdatedResult")->text(),
+             QStringLiteral("Inaktuellt: uppdateringen misslyckades"));
 }
 
 void TestStatisticsWindow::failedRefreshKeepsTheCount()
@@ -229,10 +241,15 @@ void TestStatisticsWindow::failedRefreshKeepsTheCount()
     component<QAbstractButton>("BitBtn4")->click();
 
     QCOMPARE(m_messages->shown().size(), 1);
-    QVERIFY(m_messages->shown().first().text.startsWith(
-        QStringLiteral("Det gick inte att uppdatera statistiken!\r\r")));
+    QVERIFY2(m_messages->shown().first().text.startsWith(QStringLiteral(
+                 "Det gick inte att uppdatera statistiken!\r\rDatabasen bakom dataleverantören "
+                 "\"Test.udl\" svarade: no such table")),
+             qPrintable(m_messages->shown().first().text));
     QCOMPARE(component<QLabel>("Label8")->text(), QStringLiteral("5"));
     QCOMPARE(component<QTableView>("wwDBGrid1")->model()->rowCount(), 5);
+    QVERIFY(outdated());
+    QCOMPARE(component<QLabel>("lblOutdatedResult")->text(),
+             QStringLiteral("Inaktuellt: uppdateringen misslyckades"));
 }
 
 void TestStatisticsWindow::emptiedMinimumCountsAsOne()
@@ -461,6 +478,86 @@ void TestStatisticsWindow::tabWalksTheStatisticsTab()
              (QStringList{"btnCheckAllPrograms", "btnUncheckAllPrograms", "CheckListBox1", "DateTimePicker1",
                           "DateTimePicker2", "SpinEdit1", "BitBtn4", "PageControl2", "wwDBGrid1", "BitBtn5",
                           "BitBtn1", "Button7", "PageControl1"}));
+}
+
+void TestStatisticsWindow::reversedDaysAreRefusedBeforeAnyWork()
+{
+    connectToDatabase();
+    component<QAbstractButton>("BitBtn4")->click();
+    m_log->dropTable(); // any refresh would fail now
+    component<QDateEdit>("DateTimePicker1")->setDate(QDate(2024, 4, 2));
+    component<QDateEdit>("DateTimePicker2")->setDate(QDate(2024, 3, 29));
+    component<QAbstractButton>("BitBtn4")->click();
+
+    QCOMPARE(m_messages->shown().size(), 1);
+    QCOMPARE(m_messages->shown().first().text,
+             QStringLiteral("Datum från och med (2024-04-02) är senare än datum till och med (2024-03-29). "
+                            "Ändra datumen och tryck Uppdatera igen."));
+    QCOMPARE(component<QLabel>("Label8")->text(), QStringLiteral("5"));
+    QCOMPARE(component<QLabel>("lblOutdatedResult")->text(),
+             QStringLiteral("Inaktuellt: urvalet har ändrats"));
+}
+
+// A click lands in the year; the whole date typed then replaces the date shown.
+void TestStatisticsWindow::dateTypedAfterAClickIsTakenAsTyped()
+{
+    activate();
+    connectToDatabase();
+    component<QTabWidget>("PageControl1")->setCurrentWidget(component<QWidget>("TabSheet2"));
+    for (const char* name : {"DateTimePicker1", "DateTimePicker2"}) {
+        auto* picker = component<QDateEdit>(name);
+        auto* edit = picker->findChild<QLineEdit*>();
+        QTest::mouseClick(edit, Qt::LeftButton, {},
+                          QPoint(edit->fontMetrics().horizontalAdvance(u'2') * 3 / 2, edit->height() / 2));
+        QVERIFY(picker->hasFocus());
+        QTest::keyClicks(picker, QStringLiteral("2023-06-30"));
+        QCOMPARE(picker->date(), QDate(2023, 6, 30));
+        component<QWidget>("SpinEdit1")->setFocus();
+    }
+}
+
+// The window opens at its designed size, which stays its smallest after every tab has
+// been shown, and at that size the lists show enough to work with.
+void TestStatisticsWindow::defaultSizeIsTheSmallestAndShowsEnough()
+{
+    const QSize designed(541, 396);
+    connectToDatabase();
+    // A site's forty programs, whose names the chart's legend lists.
+    QList<qm::stats::TDailyPeak> rows;
+    for (int program = 1; program <= 40; ++program)
+        for (int day = 0; day < 3; ++day)
+            rows.append({QStringLiteral("QMPROGRAM%1").arg(program, 3, 10, QLatin1Char('0')),
+                         QDateTime(QDate(2024, 3, 1 + day), QTime(8, 0)), program + day});
+    m_window->ShowResult(qm::stats::statisticsResult(rows, {}));
+    auto* pages = component<QTabWidget>("PageControl1");
+    auto* results = component<QTabWidget>("PageControl2");
+    pages->setCurrentWidget(component<QWidget>("TabSheet2"));
+    for (int page = 0; page < results->count(); ++page) {
+        results->setCurrentIndex(page);
+        QCoreApplication::processEvents();
+    }
+    for (int page = 0; page < pages->count(); ++page) {
+        pages->setCurrentIndex(page);
+        QCoreApplication::processEvents();
+    }
+    QCOMPARE(m_window->size(), designed);
+    m_window->resize(designed + QSize(200, 200));
+    m_window->resize(designed);
+    QCoreApplication::processEvents();
+    QCOMPARE(m_window->size(), designed);
+    const QSize smallest = m_window->minimumSizeHint().expandedTo(m_window->minimumSize());
+    QVERIFY2(smallest.width() <= designed.width() && smallest.height() <= designed.height(),
+             qPrintable(QStringLiteral("%1 x %2").arg(smallest.width()).arg(smallest.height())));
+
+    pages->setCurrentWidget(component<QWidget>("TabSheet2"));
+    results->setCurrentWidget(component<QWidget>("TabSheet6"));
+    QCoreApplication::processEvents();
+    auto* programs = component<QListWidget>("CheckListBox1");
+    QVERIFY2(programs->viewport()->height() >= 6 * programs->sizeHintForRow(0),
+             qPrintable(QString::number(programs->viewport()->height())));
+    auto* periods = component<QTableView>("PeriodGrid");
+    QVERIFY2(periods->viewport()->height() >= 5 * periods->verticalHeader()->defaultSectionSize(),
+             qPrintable(QString::number(periods->viewport()->height())));
 }
 
 QTEST_MAIN(TestStatisticsWindow)

@@ -179,6 +179,9 @@ private slots:
             << QStringList{"overview", "--read", path("none.qmz")} << 1 << "cannot read " + path("none.qmz");
         QTest::newRow("missing data link")
             << QStringList{"overview", "--udl", path("none.udl")} << 1 << "Datalänken finns inte";
+        QTest::newRow("days reversed") << QStringList{"overview",   "--udl", path("none.udl"), "--from",
+                                                      "2024-01-02", "--to",  "2024-01-01"}
+                                       << 2 << "--from 2024-01-02 is later than --to 2024-01-01";
         QTest::newRow("CSV into no folder")
             << QStringList{"stats", "--read", path("log.qmz"), "--csv", path("no/such.csv")} << 1
             << "cannot write " + path("no/such.csv");

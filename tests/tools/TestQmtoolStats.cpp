@@ -125,10 +125,15 @@ void TestQmtoolStats::failures_data()
         << QStringLiteral("Det gick inte att ansluta ta fram lista över använda program!\r\r");
     QTest::newRow("no LICENSELOGG, given range")
         << QStringList{"--udl", m_dir.filePath("empty.udl"), "--from", "2024-01-01", "--to", "2024-01-02"}
-        << 1 << QStringLiteral("Det gick inte att uppdatera statistiken!\r\r");
+        << 1
+        << QStringLiteral("Det gick inte att uppdatera statistiken!\r\rDatabasen bakom dataleverantören "
+                          "\"empty.udl\" svarade: no such table");
     QTest::newRow("no --udl") << QStringList{"--min", "2"} << 2 << QStringLiteral("--udl FILE is required");
     QTest::newRow("bad date") << QStringList{"--udl", m_dataLink, "--from", "29.3.2024"} << 2
                               << QStringLiteral("--from expects a date");
+    QTest::newRow("days reversed") << QStringList{"--udl",      m_dataLink, "--from",
+                                                  "2024-04-02", "--to",     "2024-03-29"}
+                                   << 2 << QStringLiteral("--from 2024-04-02 is later than --to 2024-03-29");
     for (const char* minimum : {"many", "0", "1001"})
         QTest::addRow("minimum %s", minimum) << QStringList{"--udl", m_dataLink, "--min", minimum} << 2
                                              << QStringLiteral("--min expects a whole number from 1 to 1000");

@@ -97,6 +97,10 @@ StatisticsInput StatisticsInputOptions::parse(const QCommandLineParser& parser) 
         else
             input.request.lastDay = parseDay(value, "to");
     }
+    const qm::stats::TStatisticsRequest& days = input.request;
+    if (days.firstDay.isValid() && days.lastDay.isValid() && days.firstDay > days.lastDay)
+        throw qm::Error(QStringLiteral("--from %1 is later than --to %2")
+                            .arg(days.firstDay.toString(Qt::ISODate), days.lastDay.toString(Qt::ISODate)));
     input.request.programs = parser.values(m_program);
     if (parser.isSet(m_minimum))
         input.request.minimum = parseMinimum(parser.value(m_minimum));
