@@ -3,6 +3,7 @@
 #include "platform/Error.h"
 #include "platform/FileReplacement.h"
 #include "render/OverviewTexts.h"
+#include "render/PagedReport.h"
 
 #include <QBuffer>
 #include <QChart>
@@ -20,8 +21,6 @@ namespace qm::render {
 
 namespace {
 
-constexpr int pdfResolution = 300;
-constexpr qreal pageMarginMm = 15;
 // The chart is laid out at a screen-like width, so its fonts and lines keep their
 // proportions, and then scaled into its place; its legend is laid out in the same units.
 constexpr qreal chartLayoutWidth = 760;
@@ -33,17 +32,6 @@ constexpr qreal legendFontPixels = 11;
 constexpr qreal legendSwatchWidth = 18;
 constexpr qreal legendGap = 6;
 constexpr qreal legendColumnGap = 14;
-constexpr qreal rowSpacing = 1.45;
-constexpr int headerLines = 2;
-
-QFont reportFont(qreal points, bool bold = false)
-{
-    QFont font(QStringLiteral("Sans Serif"));
-    font.setStyleHint(QFont::SansSerif);
-    font.setPointSizeF(points);
-    font.setBold(bold);
-    return font;
-}
 
 QFont legendFont()
 {
@@ -51,14 +39,6 @@ QFont legendFont()
     font.setStyleHint(QFont::SansSerif);
     font.setPixelSize(int(legendFontPixels));
     return font;
-}
-
-// An existing file is replaced only by a complete one.
-void writeWhole(const QString& path, const std::function<void(QFile&)>& write)
-{
-    qm::platform::ReplacementFile file(path);
-    write(file.file());
-    file.commit();
 }
 
 // The legend below a saved chart: every program with its colour, its full name and, when
@@ -132,6 +112,12 @@ public:
     // The legend's height when the picture is `width` wide.
     qreal legendHeight(qreal width) const { return legend().height() * width / chartLayoutWidth; }
 
+    // Its height across a report's page: a share of the page and the legend below it.
+    qreal heightOn(const QSizeF& page) const
+    {
+        return page.height() * chartShareOfPage + legendHeight(page.width());
+    }
+
     // The chart above, the legend below it at its own height.
     void paint(QPainter& painter, const QRectF& target)
     {
@@ -160,148 +146,6 @@ private:
     // Owns the chart.
     QGraphicsScene m_scene;
     TStatisticsChart m_statistics;
-};
-
-struct TTable
-{
-    QStringList titles;
-    QList<QStringList> rows;
-    QList<qreal> widths; // shares of the page width
-};
-
-// Lays the report out from the top of its pages down, each page numbered at its foot. It
-// runs twice: first without drawing, to count the pages, then drawing with that count.
-class TReportWriter
-{
-public:
-    TReportWriter(QIODevice& device, int pageCount) : m_writer(&device), m_pageCount(pageCount)
-    {
-        m_writer.setResolution(pdfResolution);
-        m_writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
-                                           QMarginsF(pageMarginMm, pageMarginMm, pageMarginMm, pageMarginMm),
-                                           QPageLayout::Millimeter));
-        m_writer.setTitle(QStringLiteral("Licensöversikt"));
-        m_page = QRectF(QPointF(), m_writer.pageLayout().paintRectPixels(pdfResolution).size());
-        m_bottom = m_page.height() - footerHeight();
-        if (drawing())
-            m_painter.begin(&m_writer);
-    }
-
-    // The pages laid out so far, the last one included.
-    int pages() const { return m_pageNumber; }
-
-    void finish() { footer(); }
-
-    void text(const QString& line, const QFont& font)
-    {
-        const qreal height = QFontMetricsF(font, &m_writer).height() * rowSpacing;
-        if (drawing()) {
-            m_painter.setFont(font);
-            m_painter.drawText(QRectF(0, m_y, m_page.width(), height), Qt::AlignLeft | Qt::AlignVCenter,
-                               line);
-        }
-        m_y += height;
-    }
-
-    void gap() { m_y += rowHeight(); }
-
-    void chart(TChartPicture& picture)
-    {
-        const qreal width = m_page.width();
-        const qreal height = m_page.height() * chartShareOfPage + picture.legendHeight(width);
-        roomFor(height);
-        if (drawing())
-            picture.paint(m_painter, QRectF(0, m_y, width, height));
-        m_y += height;
-    }
-
-    // A section's heading and table, every row of it, going on to the next page with the
-    // titles again where it must; the heading starts a page when its table's first row
-    // would not fit below it.
-    void section(const QString& heading, const TTable& table)
-    {
-        const QFont headingFont = reportFont(11, true);
-        roomFor(QFontMetricsF(headingFont, &m_writer).height() * rowSpacing + headerHeight() + rowHeight());
-        text(heading, headingFont);
-        titles(table);
-        for (const QStringList& row : table.rows) {
-            if (m_y + rowHeight() > m_bottom) {
-                newPage();
-                titles(table);
-            }
-            cells(table, row, Qt::AlignLeft | Qt::AlignVCenter);
-            m_y += rowHeight();
-        }
-    }
-
-private:
-    bool drawing() const { return m_pageCount > 0; }
-    qreal rowHeight() const { return QFontMetricsF(reportFont(8), &m_writer).height() * rowSpacing; }
-    qreal headerHeight() const { return rowHeight() * headerLines; }
-    qreal footerHeight() const { return rowHeight() * 2; }
-
-    void roomFor(qreal height)
-    {
-        if (m_y > 0 && m_y + height > m_bottom)
-            newPage();
-    }
-
-    void newPage()
-    {
-        footer();
-        if (drawing())
-            m_writer.newPage();
-        ++m_pageNumber;
-        m_y = 0;
-    }
-
-    void footer()
-    {
-        if (!drawing())
-            return;
-        m_painter.setFont(reportFont(8));
-        m_painter.drawText(QRectF(0, m_bottom, m_page.width(), footerHeight()),
-                           Qt::AlignRight | Qt::AlignBottom,
-                           QStringLiteral("Sida %1 av %2").arg(m_pageNumber).arg(m_pageCount));
-    }
-
-    void titles(const TTable& table)
-    {
-        const qreal height = headerHeight();
-        if (drawing()) {
-            m_painter.setFont(reportFont(8, true));
-            cells(table, table.titles, Qt::AlignLeft | Qt::AlignBottom | Qt::TextWordWrap, height);
-            m_painter.drawLine(QPointF(0, m_y + height), QPointF(m_page.width(), m_y + height));
-            m_painter.setFont(reportFont(8));
-        }
-        m_y += height;
-    }
-
-    void cells(const TTable& table, const QStringList& texts, int flags, qreal height = 0)
-    {
-        if (!drawing())
-            return;
-        if (height == 0)
-            height = rowHeight();
-        qreal total = 0;
-        for (const qreal width : table.widths)
-            total += width;
-        qreal x = 0;
-        for (int column = 0; column < texts.size(); ++column) {
-            const qreal width = m_page.width() * table.widths.value(column) / total;
-            m_painter.drawText(QRectF(x, m_y, width * 0.95, height), flags, texts[column]);
-            x += width;
-        }
-    }
-
-    QPdfWriter m_writer;
-    QPainter m_painter;
-    // Zero while counting the pages.
-    int m_pageCount = 0;
-    QRectF m_page;
-    qreal m_bottom = 0;
-    qreal m_y = 0;
-    int m_pageNumber = 1;
 };
 
 TTable sizingTable(const QList<stats::TDailyPeak>& rows, const stats::TCapacities& capacities)
@@ -349,7 +193,8 @@ struct TReport
         report.text(QStringLiteral("Licensöversikt – samtidiga användare"), reportFont(16, true));
         for (const QString& line : header)
             report.text(line, reportFont(9));
-        report.chart(chart);
+        report.picture(chart.heightOn(report.pageSize()),
+                       [this](QPainter& painter, const QRectF& target) { chart.paint(painter, target); });
         report.gap();
         report.section(QStringLiteral("Dimensionering"), sizing);
         report.gap();
@@ -410,14 +255,8 @@ void writeOverviewReport(const QString& path, const stats::TStatisticsResult& re
     const TReport report{header, chart, sizingTable(rows, content.capacities),
                          QStringLiteral("Högsta antal per period: %1").arg(periodLabel(content.period)),
                          periodTable(rows, content.period)};
-    QBuffer counted;
-    counted.open(QIODevice::WriteOnly);
-    TReportWriter counting(counted, 0);
-    report.layOut(counting);
-    writeWhole(path, [&](QFile& file) {
-        TReportWriter drawing(file, counting.pages());
-        report.layOut(drawing);
-    });
+    writePagedReport(path, QStringLiteral("Licensöversikt"),
+                     [&report](TReportWriter& writer) { report.layOut(writer); });
 }
 
 } // namespace qm::render

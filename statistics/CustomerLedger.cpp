@@ -66,8 +66,16 @@ void TCustomerLedger::add(const TCustomerFile& file)
     const int index = int(m_fileTimes.size());
     m_fileTimes.append(writtenTime(file));
     Customer& customer = m_customers[customerOfFile(file)];
-    for (const TDailyPeak& row : file.rows)
-        customer.programs[row.program].append({row.stamp.date().toJulianDay(), row.peak, index});
+    // A file lists each program's rows one after another: look a program up once per run.
+    const QString* program = nullptr;
+    QList<DayPeak>* days = nullptr;
+    for (const TDailyPeak& row : file.rows) {
+        if (!program || *program != row.program) {
+            program = &row.program;
+            days = &customer.programs[row.program];
+        }
+        days->append({int(row.stamp.date().toJulianDay()), row.peak, index});
+    }
     if (file.info && !file.info->capacities.isEmpty())
         customer.capacities.append({index, file.info->capacities});
 }
@@ -117,11 +125,11 @@ TCustomerProgramRow TCustomerLedger::programRow(const QString& customer, const Q
     row.sizing =
         dailyPeaksSizing(program, peaksOf(days.cbegin(), days.cend()),
                          capacity == capacities.cend() ? std::nullopt : std::optional<int>(*capacity));
-    const qint64 recentStart = days.last().day - trendWindowDays + 1;
-    const qint64 earlierStart = recentStart - trendWindowDays;
-    const auto dayFrom = [&days](qint64 day) {
+    const int recentStart = days.last().day - trendWindowDays + 1;
+    const int earlierStart = recentStart - trendWindowDays;
+    const auto dayFrom = [&days](int day) {
         return std::lower_bound(days.cbegin(), days.cend(), day,
-                                [](const DayPeak& a, qint64 d) { return a.day < d; });
+                                [](const DayPeak& a, int d) { return a.day < d; });
     };
     const auto earlier = dayFrom(earlierStart);
     const auto recent = dayFrom(recentStart);

@@ -63,7 +63,7 @@ private:
     // One daily peak, as small as it can be: the day, the peak and the file it came from.
     struct DayPeak
     {
-        qint64 day;
+        int day; // Julian day
         int peak;
         int file;
     };

@@ -16,9 +16,9 @@ bool startsLikeFormula(const QString& text)
     return !text.isEmpty() && formulaStarts.contains(text.front());
 }
 
-QString csvField(const QString& text)
+QString csvField(const QString& text, bool isNumber)
 {
-    const QString value = startsLikeFormula(text) ? u'\'' + text : text;
+    const QString value = !isNumber && startsLikeFormula(text) ? u'\'' + text : text;
     const bool needsQuotes =
         value.contains(u';') || value.contains(u'"') || value.contains(u'\n') || value.contains(u'\r');
     if (!needsQuotes)
@@ -28,12 +28,12 @@ QString csvField(const QString& text)
     return u'"' + quoted + u'"';
 }
 
-QString csvLine(const QStringList& fields)
+QString csvLine(const QStringList& fields, qsizetype firstNumberColumn)
 {
     QStringList quoted;
     quoted.reserve(fields.size());
-    for (const QString& field : fields)
-        quoted.append(csvField(field));
+    for (qsizetype column = 0; column < fields.size(); ++column)
+        quoted.append(csvField(fields[column], column >= firstNumberColumn));
     return quoted.join(u';');
 }
 
@@ -44,9 +44,9 @@ QString optionalNumber(const std::optional<int>& number)
 
 void forEachLine(const TCsvTable& table, const std::function<void(const QString&)>& take)
 {
-    take(csvLine(table.header));
+    take(csvLine(table.header, table.header.size()));
     for (qsizetype index = 0; index < table.rowCount; ++index)
-        take(csvLine(table.row(index)));
+        take(csvLine(table.row(index), table.firstNumberColumn));
 }
 
 } // namespace
@@ -115,7 +115,8 @@ TCsvTable customerRowsCsv(const QList<TCustomerProgramRow>& rows)
                                    optionalNumber(row.sizing.peakPercent),
                                    optionalNumber(row.sizing.daysAtCapacity),
                                    optionalNumber(row.trendPercent)};
-            }};
+            },
+            4};
 }
 
 QString csvLines(const TCsvTable& table, const QString& lineEnd)

@@ -17,6 +17,7 @@
 #include <QList>
 #include <QStringList>
 #include <functional>
+#include <limits>
 
 namespace qm::stats {
 
@@ -26,6 +27,9 @@ struct TCsvTable
     qsizetype rowCount = 0;
     // The fields of the row at an index below rowCount.
     std::function<QStringList(qsizetype)> row;
+    // The columns from this one on hold numbers the table made itself, written as they
+    // are: a negative number stays a number in the spreadsheet.
+    qsizetype firstNumberColumn = std::numeric_limits<qsizetype>::max();
 };
 
 // program;datum;users with datum as yyyy-MM-dd HH:mm:ss, rows in the given order.
@@ -37,7 +41,8 @@ TCsvTable periodPeaksCsv(const QList<TPeriodPeak>& peaks);
 TCsvTable sizingCsv(const QList<TProgramSizing>& sizing);
 
 // customer;program;first;last;days;highest;p95;capacity;peak_percent;days_at_capacity;
-// trend_percent, empty where unknown, days as yyyy-MM-dd.
+// trend_percent, empty where unknown, days as yyyy-MM-dd; a falling trend is written as a
+// negative number, without the apostrophe.
 TCsvTable customerRowsCsv(const QList<TCustomerProgramRow>& rows);
 
 // The header and the rows, each line ended by lineEnd.

@@ -2,6 +2,7 @@
 // without it or with a damaged one, and the ledger's merge, names, percent and trend.
 #include "platform/RegionalSettings.h"
 #include "statistics/CustomerLedger.h"
+#include "statistics/OverviewCsv.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -239,6 +240,9 @@ private Q_SLOTS:
                             return i < dayCount - trendWindowDays ? earlierPeak : 30;
                         })));
         QCOMPARE(ledger.rows().first().trendPercent, trend);
+        // A falling trend is written as a number, not as text.
+        const QString csv = csvLines(customerRowsCsv(ledger.rows()), QStringLiteral("\n"));
+        QVERIFY2(csv.endsWith(u';' + (trend ? QString::number(*trend) : QString()) + u'\n'), qPrintable(csv));
     }
 
 private:

@@ -6,6 +6,7 @@
 #include "support/TestFiles.h"
 
 #include <QDir>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -79,6 +80,22 @@ private slots:
         QCOMPARE(result.out, header + "Norra;ALFA;2026-10-01;2026-11-01;3;11;11;10;110;2;\n");
         QCOMPARE(readFile(path("over.csv")), "\xEF\xBB\xBF" + QByteArray(header).replace("\n", "\r\n") +
                                                  "Norra;ALFA;2026-10-01;2026-11-01;3;11;11;10;110;2;\r\n");
+    }
+
+    // The report holds every line on numbered pages.
+    void pdfReport()
+    {
+        const QmtoolResult result =
+            runQmtool({"customers", path("in/oktober.qmz"), path("in/sub"),
+                       path("in/qmconcurrentUsers-Söder-2026-11.qmz"), "--pdf", path("kunder.pdf")});
+        QCOMPARE(result.status, 0);
+        QProcess pdftotext;
+        pdftotext.start("pdftotext", {"-layout", path("kunder.pdf"), "-"});
+        QVERIFY(pdftotext.waitForFinished());
+        const QString text = QString::fromUtf8(pdftotext.readAllStandardOutput());
+        for (const char* expected :
+             {"Rader: 3", "Norra", "ALFA", "BETA", "Söder", "GAMMA", "110", "Sida 1 av 1"})
+            QVERIFY2(text.contains(QString::fromUtf8(expected)), expected);
     }
 
     void usageErrors()

@@ -2,6 +2,7 @@
 // by side, one line per customer and program, their successive files merged.
 #include "Commands.h"
 #include "StatisticsInput.h"
+#include "render/CustomerReport.h"
 #include "statistics/CustomerLedger.h"
 #include "statistics/OverviewCsv.h"
 
@@ -10,7 +11,7 @@
 namespace {
 
 const char usage[] =
-    "Usage: qmtool customers FILE.qmz|FOLDER... [--over-capacity] [--csv OUT.csv]\n"
+    "Usage: qmtool customers FILE.qmz|FOLDER... [--over-capacity] [--csv OUT.csv] [--pdf OUT.pdf]\n"
     "Reads customers' statistics data files (a folder: every .qmz below it) and prints one line\n"
     "per customer and program, in UTF-8 with ';' between fields and a header line:\n"
     "customer;program;first;last;days;highest;p95;capacity;peak_percent;days_at_capacity;\n"
@@ -22,13 +23,16 @@ const char usage[] =
     "error with its reason and skipped; the exit status is then 1.\n"
     "  --over-capacity       only the lines whose highest peak is over the licences owned\n"
     "  --csv OUT.csv         also write the lines as a spreadsheet file (UTF-8 with BOM, CRLF),\n"
-    "                        replacing any file there\n";
+    "                        replacing any file there\n"
+    "  --pdf OUT.pdf         also write the lines as a report of numbered A4 pages, replacing\n"
+    "                        any file there\n";
 
 struct CustomersArguments
 {
     QStringList paths;
     bool overCapacityOnly = false;
     QString csvFile;
+    QString pdfFile;
 };
 
 // Throws qm::Error for a usage error.
@@ -37,12 +41,13 @@ CustomersArguments parseArguments(const QStringList& args)
     QCommandLineParser parser;
     const QCommandLineOption overCapacity(QStringLiteral("over-capacity"));
     const QCommandLineOption csv(QStringLiteral("csv"), QString(), QStringLiteral("OUT.csv"));
-    parser.addOptions({overCapacity, csv});
+    const QCommandLineOption pdf(QStringLiteral("pdf"), QString(), QStringLiteral("OUT.pdf"));
+    parser.addOptions({overCapacity, csv, pdf});
     if (!parser.parse(QStringList{QStringLiteral("qmtool customers")} + args))
         throw qm::Error(parser.errorText());
     if (parser.positionalArguments().isEmpty())
         throw qm::Error(QStringLiteral("name at least one FILE.qmz or FOLDER"));
-    return {parser.positionalArguments(), parser.isSet(overCapacity), parser.value(csv)};
+    return {parser.positionalArguments(), parser.isSet(overCapacity), parser.value(csv), parser.value(pdf)};
 }
 
 // Every file into the ledger; what could not be read, or read only in part, is said on
@@ -85,7 +90,20 @@ QString printedLines(const qm::stats::TCsvTable& table)
             field = qmtool::printable(field);
         return fields;
     };
-    return qm::stats::csvLines({table.header, table.rowCount, printableRow}, QStringLiteral("\n"));
+    return qm::stats::csvLines({table.header, table.rowCount, printableRow, table.firstNumberColumn},
+                               QStringLiteral("\n"));
+}
+
+// Writes the file when one is named, its name in the error.
+void writeNaming(const QString& path, const std::function<void()>& write)
+{
+    if (path.isEmpty())
+        return;
+    try {
+        write();
+    } catch (const qm::Error& error) {
+        throw qm::Error(QStringLiteral("cannot write %1: %2").arg(path, error.message()));
+    }
 }
 
 } // namespace
@@ -98,18 +116,14 @@ int qmtool::runCustomers(const QStringList& args)
         QTextStream err(stderr);
         err.setEncoding(QStringConverter::Utf8);
         qm::stats::TCustomerLedger ledger;
-        allRead = readFiles(qm::stats::dataFilesOf(arguments.paths), ledger, err);
-        const qm::stats::TCsvTable table =
-            qm::stats::customerRowsCsv(shownRows(ledger, arguments.overCapacityOnly));
+        const QStringList files = qm::stats::dataFilesOf(arguments.paths);
+        allRead = readFiles(files, ledger, err);
+        const QList<qm::stats::TCustomerProgramRow> rows = shownRows(ledger, arguments.overCapacityOnly);
+        const qm::stats::TCsvTable table = qm::stats::customerRowsCsv(rows);
         out << printedLines(table);
-        if (!arguments.csvFile.isEmpty()) {
-            try {
-                qm::stats::writeCsvFile(arguments.csvFile, table);
-            } catch (const qm::Error& error) {
-                throw qm::Error(
-                    QStringLiteral("cannot write %1: %2").arg(arguments.csvFile, error.message()));
-            }
-        }
+        writeNaming(arguments.csvFile, [&] { qm::stats::writeCsvFile(arguments.csvFile, table); });
+        writeNaming(arguments.pdfFile,
+                    [&] { qm::render::writeCustomerReport(arguments.pdfFile, rows, int(files.size())); });
     };
     const int status = runStatisticsCommand(
         "customers", QString::fromUtf8(usage), args,

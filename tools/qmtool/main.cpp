@@ -52,11 +52,11 @@ int runGuarded(const Command& command, const QStringList& args)
     return qmtool::Failure;
 }
 
-// The overview's report draws its chart with the widget toolkit, off screen: qmtool shows
-// no window and needs no display.
+// The overview's and the customers' reports are drawn with the widget toolkit, off
+// screen: qmtool shows no window and needs no display.
 std::unique_ptr<QCoreApplication> makeApplication(int& argc, char** argv)
 {
-    if (argc > 1 && qstrcmp(argv[1], "overview") == 0) {
+    if (argc > 1 && (qstrcmp(argv[1], "overview") == 0 || qstrcmp(argv[1], "customers") == 0)) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
         return std::make_unique<QApplication>(argc, argv);
     }
