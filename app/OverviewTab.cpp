@@ -121,6 +121,12 @@ QSplitter* TOverviewTab::buildTables()
     SizingGrid->horizontalHeader()->setSortIndicatorClearable(true);
     SizingGrid->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
     SizingGrid->setSortingEnabled(true);
+    // A double-click on a program's title brings it forward in the chart, a second one
+    // brings every program back.
+    connect(SizingGrid->verticalHeader(), &QHeaderView::sectionDoubleClicked, this, [this](int row) {
+        const QString program = m_sortedSizing->index(row, qm::render::scProgram).data().toString();
+        m_chart.SetForwardProgram(m_chart.ForwardProgram() == program ? QString() : program);
+    });
     PeriodGrid = overviewGrid(m_periodPeaks, "PeriodGrid");
 
     auto* tables = named(new QSplitter(Qt::Horizontal), "OverviewSplitter");

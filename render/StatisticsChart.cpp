@@ -233,6 +233,8 @@ void TStatisticsChart::rebuild()
         }
         fitDateAxis();
     }
+    // Without rows the date axis has no days to name: its starting range is no data.
+    m_xAxis->setLabelsVisible(!m_lines.isEmpty());
     showDrawnPrograms();
 }
 

@@ -279,6 +279,11 @@ void TestStatisticsWindow::overviewFollowsTheTableAndExports()
     QCOMPARE(sizing->rowCount(), 3);
     QCOMPARE(sizing->headerData(1, Qt::Vertical).toString(), QStringLiteral("BETA"));
     QVERIFY(sizingView->isColumnHidden(qm::render::scProgram)); // the row titles name the programs
+    auto* statisticsChart = component<TStatisticsChart>("StatisticsChart1");
+    emit sizingView->verticalHeader()->sectionDoubleClicked(1);
+    QCOMPARE(statisticsChart->ForwardProgram(), QStringLiteral("BETA"));
+    emit sizingView->verticalHeader()->sectionDoubleClicked(1);
+    QVERIFY(statisticsChart->ForwardProgram().isEmpty());
     QAbstractItemModel* periods = component<QTableView>("PeriodGrid")->model();
     QCOMPARE(periods->rowCount(), 4); // months: ALFA 2024-03, BETA 2024-03 and 2024-04, O'HARA 2024-03
     component<QComboBox>("cbPeriod")->setCurrentText(QStringLiteral("År"));
@@ -438,8 +443,10 @@ void TestStatisticsWindow::newConnectionClearsTheShownResult()
     const auto* users = qobject_cast<QValueAxis*>(chart->axes(Qt::Vertical).first());
     const std::pair<QDateTime, QDateTime> emptyDays{days->min(), days->max()};
     const qreal emptyUsers = users->max();
+    QVERIFY(!days->labelsVisible()); // no invented dates on an empty chart
     component<QAbstractButton>("BitBtn4")->click();
     QCoreApplication::processEvents();
+    QVERIFY(days->labelsVisible());
     component<QSpinBox>("SpinEdit1")->setValue(2);
     QVERIFY(outdated());
     QVERIFY(users->max() != emptyUsers);
@@ -453,6 +460,7 @@ void TestStatisticsWindow::newConnectionClearsTheShownResult()
     QVERIFY(!outdated());
     QVERIFY(qobject_cast<QLineSeries*>(chart->series().first())->points().isEmpty());
     QCOMPARE((std::pair{days->min(), days->max()}), emptyDays);
+    QVERIFY(!days->labelsVisible());
     QCOMPARE(users->max(), emptyUsers);
 }
 
