@@ -2,6 +2,7 @@
 
 #include "platform/AnsiCodePage.h"
 #include "platform/Error.h"
+#include "platform/PrintableText.h"
 #include "statistics/DateTimeValue.h"
 
 #include <QStringDecoder>
@@ -44,11 +45,14 @@ qsizetype checkedLineCount(QStringView text)
     return lines;
 }
 
+// What the reader removes at both ends of a field.
+bool isBlankOrControl(QChar c)
+{
+    return c.unicode() <= u' ';
+}
+
 QStringView trimmedField(QStringView field)
 {
-    const auto isBlankOrControl = [](QChar c) {
-        return c.unicode() <= u' ';
-    };
     while (!field.isEmpty() && isBlankOrControl(field.front()))
         field = field.mid(1);
     while (!field.isEmpty() && isBlankOrControl(field.back()))
@@ -136,6 +140,22 @@ QList<QDateTime> readDates(const QList<QStringView>& dates, const qm::platform::
     return values;
 }
 
+// The format has no escape: a line break or "¤" in an identifier would read back as other
+// rows (forged ones among them), blanks or control characters at its ends as another
+// program. Such an identifier is refused rather than written into the customer's evidence.
+void checkWritableIdentifier(const QString& program)
+{
+    const bool breaksTheLine =
+        program.contains(u'\r') || program.contains(u'\n') || program.contains(statisticsFieldSeparator);
+    const bool padded =
+        !program.isEmpty() && (isBlankOrControl(program.front()) || isBlankOrControl(program.back()));
+    if (breaksTheLine || padded)
+        throw qm::Error(QString::fromUtf8("Programmet \"%1\" kan inte skrivas i datafilen: ett namn får inte "
+                                          "innehålla radbrytningar eller tecknet ¤ och inte börja eller "
+                                          "sluta med blanksteg eller styrtecken.")
+                            .arg(qm::platform::printable(program)));
+}
+
 } // namespace
 
 TStatisticsTextFormat TStatisticsTextFormat::forLocale(const QLocale& locale)
@@ -149,6 +169,7 @@ QByteArray statisticsTextOf(const QList<TDailyPeak>& rows, const QByteArray& cod
     const qm::platform::RegionalSettings regional;
     QString text;
     for (const TDailyPeak& row : rows) {
+        checkWritableIdentifier(row.program);
         for (const QString& field :
              {row.program, regional.dateTimeToText(row.stamp), QString::number(row.peak)}) {
             text += field;

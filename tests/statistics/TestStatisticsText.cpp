@@ -4,6 +4,8 @@
 // writer follows the system's regional settings, so this test runs under the Swedish,
 // English and German locales; each run checks the rows of its own locale.
 #include "platform/AnsiCodePage.h"
+#include "platform/Error.h"
+#include "platform/PrintableText.h"
 #include "statistics/DateTimeValue.h"
 #include "statistics/StatisticsText.h"
 
@@ -114,6 +116,42 @@ private Q_SLOTS:
                                      {"Q", at(1999, 12, 31, 23, 59, 59), 1000},
                                      {"R", at(2024, 3, 31, 2, 30), 0}};
         QCOMPARE(dump(parseStatisticsText(statisticsTextOf(rows))), dump(rows));
+    }
+
+    // The format has no escape, so whatever the reader gives a meaning must never reach a
+    // file: either the identifier is refused by name or the file reads back as written.
+    void anIdentifierReadsBackAsWrittenOrIsRefused_data()
+    {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("a forged row after CR LF") << QStringLiteral("P\r\nZ¤2024-01-01¤999¤") << true;
+        QTest::newRow("CR") << QStringLiteral("A\rB") << true;
+        QTest::newRow("LF") << QStringLiteral("A\nB") << true;
+        QTest::newRow("separator") << QStringLiteral("A¤B") << true;
+        QTest::newRow("leading blank") << QStringLiteral(" A") << true;
+        QTest::newRow("trailing blank") << QStringLiteral("A ") << true;
+        QTest::newRow("trailing tab") << QStringLiteral("A\t") << true;
+        QTest::newRow("leading escape") << QStringLiteral("\x1b[31mA") << true;
+        QTest::newRow("blank inside") << QStringLiteral("Min app") << false;
+        QTest::newRow("tab inside") << QStringLiteral("A\tB") << false;
+        QTest::newRow("escape inside") << QStringLiteral("A\x1b]0;T\aB") << false;
+        QTest::newRow("empty") << QString() << false;
+    }
+
+    void anIdentifierReadsBackAsWrittenOrIsRefused()
+    {
+        QFETCH(QString, program);
+        QFETCH(bool, refused);
+        const QList<TDailyPeak> rows{
+            {"A", at(2024, 1, 1), 1}, {program, at(2024, 1, 2, 10, 0), 2}, {"B", at(2024, 1, 3), 3}};
+        try {
+            const QList<TDailyPeak> read = parseStatisticsText(statisticsTextOf(rows));
+            QVERIFY(!refused);
+            QCOMPARE(dump(read), dump(rows));
+        } catch (const qm::Error& error) {
+            QVERIFY2(refused, qPrintable(error.message()));
+            QVERIFY(error.message().contains(u'"' + qm::platform::printable(program) + u'"'));
+        }
     }
 
     void readsEachLineWithDefaultsForWhatDoesNotConvert_data()

@@ -8,6 +8,7 @@
 #include "support/QmtoolRun.h"
 #include "support/TestFiles.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -110,7 +111,7 @@ private slots:
     }
 
     // An identifier that would retitle and recolour the terminal is printed with its
-    // control characters shown as \xHH; the CSV and the data file keep the real bytes.
+    // control characters shown as \xHH; the CSV keeps the real bytes.
     void controlCharactersArePrintedEscaped()
     {
         LicenseLogDatabase database;
@@ -129,11 +130,15 @@ private slots:
         QCOMPARE(runQmtool({"stats", "--udl", path("escapes.udl"), "--csv", path("escapes.csv")}).status, 0);
         QCOMPARE(readFile(path("escapes.csv")),
                  "\xEF\xBB\xBFprogram;datum;users\r\n\"" + raw + "\";2009-01-02 11:00:00;7\r\n");
-        QCOMPARE(runQmtool({"stats", "--udl", path("escapes.udl"), "--write", path("escapes.qmz")}).status,
-                 0);
-        const QByteArray read = runQmtool({"stats", "--read", path("escapes.qmz")}).out;
-        QVERIFY2(read.contains("\\x07\\x1b[31m") && !read.contains('\x07') && !read.contains('\x1b'),
-                 read.constData());
+        // The reader would drop the leading escape character: the data file refuses the
+        // identifier, naming it escaped.
+        const QmtoolResult written =
+            runQmtool({"stats", "--udl", path("escapes.udl"), "--write", path("escapes.qmz")});
+        QCOMPARE(written.status, 1);
+        QVERIFY2(written.err.contains("\"" + escaped + "\" kan inte skrivas i datafilen") &&
+                     !written.err.contains('\x07') && !written.err.contains('\x1b'),
+                 written.err.constData());
+        QVERIFY(!QFile::exists(path("escapes.qmz")));
     }
 
     // --pdf writes the window's report besides printing; its text holds the programs and
