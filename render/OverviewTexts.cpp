@@ -4,7 +4,8 @@ namespace qm::render {
 
 namespace {
 
-QString optionalNumber(const std::optional<int>& number, const QString& unit = {})
+template <typename Number>
+QString optionalNumber(const std::optional<Number>& number, const QString& unit = {})
 {
     return number ? QString::number(*number) + unit : QString();
 }

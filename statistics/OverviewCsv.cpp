@@ -37,7 +37,7 @@ QString csvLine(const QStringList& fields, qsizetype firstNumberColumn)
     return quoted.join(u';');
 }
 
-QString optionalNumber(const std::optional<int>& number)
+template <typename Number> QString optionalNumber(const std::optional<Number>& number)
 {
     return number ? QString::number(*number) : QString();
 }

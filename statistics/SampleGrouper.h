@@ -19,17 +19,19 @@ public:
     TSampleGrouper(int minimum, Sink sink);
 
     // `datum` as the driver returned it: only a group's first sample is read as a whole
-    // date-time, the others only for their day.
-    void add(const QString& program, const QVariant& datum, int users);
+    // date-time, the others only for their day. A count is read in 64 bits, as a database
+    // may store it; one above what a peak holds throws qm::Error naming the program and day.
+    void add(const QString& program, const QVariant& datum, qint64 users);
     // The same with the sample's day read already; `stamp` gives its whole moment and is
     // called for a group's first sample only.
-    template <typename Stamp> void add(const QString& program, QDate day, int users, Stamp stamp)
+    template <typename Stamp> void add(const QString& program, QDate day, qint64 users, Stamp stamp)
     {
         if (!m_open || day != m_day || program != m_group.program) {
             endGroup();
             startGroup(program, day, stamp());
         }
-        m_group.peak = std::max(m_group.peak, users);
+        if (users > m_group.peak)
+            m_group.peak = peakOf(users);
     }
     // Ends the last group; call once after the last sample.
     void finish();
@@ -37,6 +39,7 @@ public:
 private:
     void startGroup(const QString& program, QDate day, const QDateTime& stamp);
     void endGroup();
+    int peakOf(qint64 users) const;
 
     int m_minimum;
     Sink m_sink;

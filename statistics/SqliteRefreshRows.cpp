@@ -59,7 +59,7 @@ public:
                 program = QString::fromUtf8(programBytes);
             }
             const QByteArrayView datum = columnText(DatumColumn);
-            grouper.add(program, datumDayOfUtf8(datum), sqlite3_column_int(m_statement.get(), UsersColumn),
+            grouper.add(program, datumDayOfUtf8(datum), sqlite3_column_int64(m_statement.get(), UsersColumn),
                         [datum] { return datumFromUtf8(datum); });
         }
         if (m_status != SQLITE_DONE)

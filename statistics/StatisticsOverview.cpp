@@ -116,13 +116,13 @@ QList<TProgramSizing> programSizing(const TOverviewDays& days, const TCapacities
     return sizing;
 }
 
-int percentRoundedHalfUp(int value, int capacity)
+qint64 percentRoundedHalfUp(int value, int capacity)
 {
     const qint64 numerator = 200 * qint64(value) + capacity;
     const qint64 denominator = 2 * qint64(capacity);
     const qint64 quotient = numerator / denominator;
     // Division truncates toward zero; half up needs the floor.
-    return int(numerator % denominator < 0 ? quotient - 1 : quotient);
+    return numerator % denominator < 0 ? quotient - 1 : quotient;
 }
 
 TProgramSizing dailyPeaksSizing(const QString& program, QList<int> peaks, std::optional<int> capacity)

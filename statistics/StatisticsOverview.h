@@ -56,9 +56,6 @@ QList<TPeriodPeak> periodPeaks(const TOverviewDays& days, TPeriod period);
 // Licences owned, per program identifier; a program without an entry has no known number.
 using TCapacities = QHash<QString, int>;
 
-// value × 100 / whole rounded half up, for a whole of at least 1.
-int percentRoundedHalfUp(int value, int whole);
-
 // One program's sizing figures over its daily peaks (rows on the same calendar day count
 // as one day with the higher peak). The last three are known only with a capacity.
 struct TProgramSizing
@@ -71,7 +68,7 @@ struct TProgramSizing
     int median = 0;
     std::optional<int> capacity;
     std::optional<int> daysAtCapacity; // days whose peak reaches the capacity
-    std::optional<int> peakPercent;    // highest × 100 / capacity, rounded half up
+    std::optional<qint64> peakPercent; // highest × 100 / capacity, rounded half up
 };
 
 QList<TProgramSizing> programSizing(const QList<TDailyPeak>& rows, const TCapacities& capacities);
@@ -79,8 +76,9 @@ QList<TProgramSizing> programSizing(const TOverviewDays& days, const TCapacities
 // One program's figures with a licence number or none (a number below 1 counts as none).
 TProgramSizing programSizing(const TProgramDays& program, std::optional<int> capacity);
 
-// value × 100 / whole rounded half up, for a whole of at least 1.
-int percentRoundedHalfUp(int value, int whole);
+// value × 100 / whole rounded half up, for a whole of at least 1; in 64 bits, as the
+// highest int against a whole of 1 is a hundred times beyond an int.
+qint64 percentRoundedHalfUp(int value, int whole);
 
 // One program's sizing figures over its daily peaks, one per day in any order (at least one).
 TProgramSizing dailyPeaksSizing(const QString& program, QList<int> peaks, std::optional<int> capacity);

@@ -70,7 +70,7 @@ public:
         TSampleGrouper grouper(minimum, sink);
         while (m_query.next()) {
             grouper.add(m_query.value(ProgramColumn).toString(), m_query.value(DatumColumn),
-                        m_query.value(UsersColumn).toInt());
+                        m_query.value(UsersColumn).toLongLong());
         }
         if (m_query.lastError().isValid())
             fail(m_query);

@@ -187,6 +187,8 @@ private slots:
         QTest::newRow("percent .5 rounds up") << QList<int>{5, 1} << 8 << "P;2;5;5;5;1;8;0;63";
         QTest::newRow("below one percent") << QList<int>{1} << 200 << "P;1;1;1;1;1;200;0;1";
         QTest::newRow("all days at capacity") << QList<int>{3, 3} << 3 << "P;2;3;3;3;3;3;2;100";
+        QTest::newRow("the largest peak against one licence")
+            << QList<int>{INT_MAX} << 1 << "P;1;2147483647;2147483647;2147483647;2147483647;1;1;214748364700";
     }
 
     void sizing()

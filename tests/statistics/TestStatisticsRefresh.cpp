@@ -106,6 +106,8 @@ private slots:
     void dateRangeAndPrograms();
     void emptyLicenseLog();
     void failedRefreshKeepsTheRows();
+    void countsPastThirtyTwoBits_data();
+    void countsPastThirtyTwoBits();
 
 private:
     QSqlDatabase toolConnection() const;
@@ -313,6 +315,47 @@ void TestStatisticsRefresh::failedRefreshKeepsTheRows()
     for (const auto& [name, plan] : plans(tool)) {
         QVERIFY_THROWS_EXCEPTION(qm::Error, refreshTable(tool, all, plan));
         QCOMPARE(statisticsRows(*m_table), before);
+    }
+}
+
+void TestStatisticsRefresh::countsPastThirtyTwoBits_data()
+{
+    QTest::addColumn<qint64>("users");
+    QTest::newRow("2^31-1") << qint64(INT_MAX);
+    QTest::newRow("2^31") << qint64(INT_MAX) + 1;
+    QTest::newRow("2^32+1") << (qint64(1) << 32) + 1;
+}
+
+// A count is read in 64 bits, as a database may store it: one the table's int holds is
+// shown as it is, a larger one is refused with its program and day, never wrapped into
+// another count or lost.
+void TestStatisticsRefresh::countsPastThirtyTwoBits()
+{
+    QFETCH(qint64, users);
+    m_log->recreateTable();
+    QSqlQuery query(m_log->database());
+    if (m_log->isPostgres())
+        QVERIFY2(query.exec(QStringLiteral("ALTER TABLE LICENSELOGG ALTER COLUMN USERSJUSTNU TYPE BIGINT")),
+                 qPrintable(query.lastError().text()));
+    m_log->insert({{"ALFA", "2024-03-29 08:00:00", 1}});
+    QVERIFY(query.prepare(QStringLiteral("UPDATE LICENSELOGG SET USERSJUSTNU = ?")));
+    query.addBindValue(users);
+    QVERIFY2(query.exec(), qPrintable(query.lastError().text()));
+
+    const TStatisticsSelection day = selection({}, "2024-03-29", "2024-03-29", 1);
+    const QSqlDatabase tool = toolConnection();
+    for (const auto& [name, plan] : plans(tool)) {
+        try {
+            refreshTable(tool, day, plan);
+            QVERIFY2(users <= INT_MAX, qPrintable(name));
+            QCOMPARE(statisticsRows(*m_table),
+                     QStringList{QStringLiteral("ALFA|2024-03-29 08:00:00|2147483647")});
+        } catch (const qm::Error& error) {
+            QVERIFY2(users > INT_MAX, qPrintable(name + u' ' + error.message()));
+            for (const QString& named :
+                 {QStringLiteral("ALFA"), QStringLiteral("2024-03-29"), QString::number(users)})
+                QVERIFY2(error.message().contains(named), qPrintable(error.message()));
+        }
     }
 }
 
