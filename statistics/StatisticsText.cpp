@@ -156,6 +156,39 @@ void checkWritableIdentifier(const QString& program)
                             .arg(qm::platform::printable(program)));
 }
 
+struct ByteOrderMark
+{
+    QByteArrayView bytes;
+    QStringConverter::Encoding encoding;
+};
+
+const ByteOrderMark byteOrderMarks[] = {{"\xEF\xBB\xBF", QStringConverter::Utf8},
+                                        {"\xFF\xFE", QStringConverter::Utf16LE},
+                                        {"\xFE\xFF", QStringConverter::Utf16BE}};
+const ByteOrderMark& utf8Mark = byteOrderMarks[0];
+
+// The mark a text starts with, or null.
+const ByteOrderMark* byteOrderMarkOf(QByteArrayView bytes)
+{
+    const auto mark = std::find_if(std::begin(byteOrderMarks), std::end(byteOrderMarks),
+                                   [bytes](const ByteOrderMark& m) { return bytes.startsWith(m.bytes); });
+    return mark == std::end(byteOrderMarks) ? nullptr : mark;
+}
+
+// The text in the code page, as Windows writes it, whenever the code page holds it. An
+// identifier the code page lacks would be written as "?", and several such programs would
+// read back merged into one; refusing them would stop such a site from sending its
+// statistics at all. So that text is written as UTF-8 with a byte-order mark, which the
+// Windows reader honours as this one does. The same holds for a text whose first bytes
+// the reader would take for a mark.
+QByteArray encodedStatisticsText(const QString& text, const QByteArray& codePage)
+{
+    QByteArray bytes = qm::platform::toAnsi(text, codePage);
+    if (!byteOrderMarkOf(bytes) && qm::platform::fromAnsi(bytes, codePage) == text)
+        return bytes;
+    return utf8Mark.bytes.toByteArray() + text.toUtf8();
+}
+
 } // namespace
 
 TStatisticsTextFormat TStatisticsTextFormat::forLocale(const QLocale& locale)
@@ -177,7 +210,7 @@ QByteArray statisticsTextOf(const QList<TDailyPeak>& rows, const QByteArray& cod
         }
         text += u"\r\n";
     }
-    return qm::platform::toAnsi(text, codePage);
+    return encodedStatisticsText(text, codePage);
 }
 
 void checkStatisticsTextSize(qint64 size)
@@ -190,20 +223,10 @@ void checkStatisticsTextSize(qint64 size)
 
 QString decodeStatisticsText(QByteArrayView bytes, const QByteArray& codePage)
 {
-    struct Mark
-    {
-        QByteArrayView bytes;
-        QStringConverter::Encoding encoding;
-    };
-    static const Mark marks[] = {{"\xEF\xBB\xBF", QStringConverter::Utf8},
-                                 {"\xFF\xFE", QStringConverter::Utf16LE},
-                                 {"\xFE\xFF", QStringConverter::Utf16BE}};
     checkStatisticsTextSize(bytes.size());
     QString text;
     QByteArrayView body = bytes;
-    const auto mark = std::find_if(std::begin(marks), std::end(marks),
-                                   [bytes](const Mark& m) { return bytes.startsWith(m.bytes); });
-    if (mark != std::end(marks)) {
+    if (const ByteOrderMark* mark = byteOrderMarkOf(bytes)) {
         body = bytes.sliced(mark->bytes.size());
         text = QStringDecoder(mark->encoding, QStringConverter::Flag::Stateless).decode(body);
     } else {

@@ -40,9 +40,9 @@ struct TStatisticsTextFormat
 };
 
 // Every row, first row first, its moment in the user's regional settings, encoded in the
-// code page. Throws qm::Error naming the identifier when a program's identifier holds what
-// the reader would take as the text's structure (a line break, the separator, blanks or
-// control characters at its ends).
+// code page; a text the code page cannot hold as it is, in UTF-8 after a byte-order mark. Throws qm::Error
+// naming the identifier when a program's identifier holds what the reader would take as the text's structure
+// (a line break, the separator, blanks or control characters at its ends).
 QByteArray statisticsTextOf(const QList<TDailyPeak>& rows,
                             const QByteArray& codePage = qm::platform::ansiCodePageName());
 

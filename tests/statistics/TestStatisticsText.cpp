@@ -79,11 +79,11 @@ private Q_SLOTS:
             << "sv_SE" << TDailyPeak{QStringLiteral("Åsa-Öl€"), at(2009, 3, 26), -3}
             << QByteArray("\xC5sa-\xD6l\x80\xA4"
                           "2009-03-26\xA4-3\xA4\r\n");
-        QTest::newRow("letter outside the code page")
+        QTest::newRow("letter outside the code page: UTF-8 with a mark")
             << "sv_SE" << TDailyPeak{QStringLiteral("Ł"), at(2009, 3, 26), 1}
-            << QByteArray("?\xA4"
-                          "2009-03-26\xA4"
-                          "1\xA4\r\n");
+            << QByteArray("\xEF\xBB\xBF\xC5\x81\xC2\xA4"
+                          "2009-03-26\xC2\xA4"
+                          "1\xC2\xA4\r\n");
     }
 
     void writesTheWindowsBytesOfTheLocale()
@@ -152,6 +152,34 @@ private Q_SLOTS:
             QVERIFY2(refused, qPrintable(error.message()));
             QVERIFY(error.message().contains(u'"' + qm::platform::printable(program) + u'"'));
         }
+    }
+
+    // Programs the code page cannot hold would all be written as "?" and read back as one;
+    // a first identifier whose bytes look like a byte-order mark would change how the whole
+    // file is decoded. Both go into UTF-8 with a mark; a text the code page holds does not.
+    void identifiersBeyondTheCodePageReadBackAsThemselves_data()
+    {
+        QTest::addColumn<QStringList>("programs");
+        QTest::addColumn<bool>("marked");
+        QTest::newRow("two other scripts") << QStringList{"Программа", "程序"} << true;
+        QTest::newRow("a symbol") << QStringList{"A→B"} << true;
+        QTest::newRow("code page only") << QStringList{"Åsa", "€uro"} << false;
+        QTest::newRow("first identifier reads as a UTF-8 mark") << QStringList{"ï»¿P"} << true;
+        QTest::newRow("first identifier reads as a UTF-16 mark") << QStringList{"ÿþP", "þÿP"} << true;
+        QTest::newRow("a mark's letters later") << QStringList{"P", "ÿþP"} << false;
+    }
+
+    void identifiersBeyondTheCodePageReadBackAsThemselves()
+    {
+        QFETCH(QStringList, programs);
+        QFETCH(bool, marked);
+        QList<TDailyPeak> rows;
+        for (const QString& program : programs)
+            rows.append({program, at(2024, 1, 2), int(rows.size()) + 1});
+        const QByteArray bytes = statisticsTextOf(rows, "windows-1252");
+        QCOMPARE(bytes.startsWith("\xEF\xBB\xBF"), marked);
+        QCOMPARE(dump(parseStatisticsText(bytes, TStatisticsTextFormat::forLocale(QLocale::system()))),
+                 dump(rows));
     }
 
     void readsEachLineWithDefaultsForWhatDoesNotConvert_data()
