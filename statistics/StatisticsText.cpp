@@ -30,17 +30,16 @@ template <typename Visit> void forEachLine(QStringView text, Visit visit)
 }
 
 // The number of lines, after checking the text against the reader's limits.
-qsizetype checkedLineCount(QStringView text)
+qsizetype checkedLineCount(QStringView text, const TStatisticsTextLimits& limits)
 {
     qsizetype lines = 0;
-    forEachLine(text, [&lines](QStringView line) {
-        if (++lines > maximumStatisticsLineCount)
-            throw qm::Error(
-                QString::fromUtf8("Datafilen har fler än %1 rader.").arg(maximumStatisticsLineCount));
-        if (line.size() > maximumStatisticsLineLength)
+    forEachLine(text, [&lines, &limits](QStringView line) {
+        if (++lines > limits.lineCount)
+            throw qm::Error(QString::fromUtf8("Datafilen har fler än %1 rader.").arg(limits.lineCount));
+        if (line.size() > limits.lineLength)
             throw qm::Error(QString::fromUtf8("Rad %1 i datafilen är längre än %2 tecken.")
                                 .arg(lines)
-                                .arg(maximumStatisticsLineLength));
+                                .arg(limits.lineLength));
     });
     return lines;
 }
@@ -189,15 +188,32 @@ QByteArray encodedStatisticsText(const QString& text, const QByteArray& codePage
     return utf8Mark.bytes.toByteArray() + text.toUtf8();
 }
 
+// What the writer writes, the reader must read: a text beyond the reader's limits (many
+// programs over many years) is refused with the reader's reason, never sent as a file the
+// vendor cannot open.
+QByteArray checkedForTheReader(const QString& text, const QByteArray& codePage,
+                               const TStatisticsTextLimits& limits)
+{
+    try {
+        checkedLineCount(text, limits);
+        QByteArray bytes = encodedStatisticsText(text, codePage);
+        checkStatisticsTextSize(bytes.size(), limits);
+        return bytes;
+    } catch (const qm::Error& error) {
+        throw qm::Error(QString::fromUtf8("Datafilen skulle inte kunna läsas: ") + error.message());
+    }
+}
+
 } // namespace
 
 TStatisticsTextFormat TStatisticsTextFormat::forLocale(const QLocale& locale)
 {
-    return TStatisticsTextFormat{qm::platform::RegionalSettings(locale),
-                                 qm::platform::ansiCodePageName(locale)};
+    return TStatisticsTextFormat{
+        qm::platform::RegionalSettings(locale), qm::platform::ansiCodePageName(locale), {}};
 }
 
-QByteArray statisticsTextOf(const QList<TDailyPeak>& rows, const QByteArray& codePage)
+QByteArray statisticsTextOf(const QList<TDailyPeak>& rows, const QByteArray& codePage,
+                            const TStatisticsTextLimits& limits)
 {
     const qm::platform::RegionalSettings regional;
     QString text;
@@ -210,20 +226,21 @@ QByteArray statisticsTextOf(const QList<TDailyPeak>& rows, const QByteArray& cod
         }
         text += u"\r\n";
     }
-    return encodedStatisticsText(text, codePage);
+    return checkedForTheReader(text, codePage, limits);
 }
 
-void checkStatisticsTextSize(qint64 size)
+void checkStatisticsTextSize(qint64 size, const TStatisticsTextLimits& limits)
 {
-    if (size > maximumStatisticsTextSize)
+    if (size > limits.size)
         throw qm::Error(QString::fromUtf8("Datafilens text är %1 byte, mer än de %2 byte som kan läsas.")
                             .arg(size)
-                            .arg(maximumStatisticsTextSize));
+                            .arg(limits.size));
 }
 
-QString decodeStatisticsText(QByteArrayView bytes, const QByteArray& codePage)
+QString decodeStatisticsText(QByteArrayView bytes, const QByteArray& codePage,
+                             const TStatisticsTextLimits& limits)
 {
-    checkStatisticsTextSize(bytes.size());
+    checkStatisticsTextSize(bytes.size(), limits);
     QString text;
     QByteArrayView body = bytes;
     if (const ByteOrderMark* mark = byteOrderMarkOf(bytes)) {
@@ -278,9 +295,9 @@ std::optional<int> parseStatisticsInteger(QStringView text)
 
 QList<TDailyPeak> parseStatisticsText(QByteArrayView bytes, const TStatisticsTextFormat& format)
 {
-    const QString text = decodeStatisticsText(bytes, format.codePage);
+    const QString text = decodeStatisticsText(bytes, format.codePage, format.limits);
     QList<QStringView> lines;
-    lines.reserve(checkedLineCount(text));
+    lines.reserve(checkedLineCount(text, format.limits));
     forEachLine(text, [&](QStringView line) { lines.append(line); });
     QList<QStringView> dates;
     dates.reserve(lines.size());

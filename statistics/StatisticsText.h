@@ -26,8 +26,16 @@ inline constexpr qint64 maximumStatisticsTextSize = 64 * 1024 * 1024; // bytes
 inline constexpr qsizetype maximumStatisticsLineCount = 1'000'000;
 inline constexpr qsizetype maximumStatisticsLineLength = 1024; // characters
 
+// The limits a text is read with, and so written with: these unless a test names smaller.
+struct TStatisticsTextLimits
+{
+    qint64 size = maximumStatisticsTextSize;
+    qsizetype lineCount = maximumStatisticsLineCount;
+    qsizetype lineLength = maximumStatisticsLineLength;
+};
+
 // Throws qm::Error with the reason when a text of `size` bytes is beyond the size limit.
-void checkStatisticsTextSize(qint64 size);
+void checkStatisticsTextSize(qint64 size, const TStatisticsTextLimits& limits = {});
 
 // The regional settings and the 8-bit code page that a text is read with; the user's own
 // unless a caller names others (a file from a system of another language).
@@ -35,16 +43,19 @@ struct TStatisticsTextFormat
 {
     qm::platform::RegionalSettings regional;
     QByteArray codePage;
+    TStatisticsTextLimits limits = {};
 
     static TStatisticsTextFormat forLocale(const QLocale& locale = QLocale::system());
 };
 
 // Every row, first row first, its moment in the user's regional settings, encoded in the
-// code page; a text the code page cannot hold as it is, in UTF-8 after a byte-order mark. Throws qm::Error
+// code page; a text the code page cannot hold as it is, in UTF-8 after a byte-order mark.
+// A text the reader would refuse under `limits` is refused here, with the reader's reason. Throws qm::Error
 // naming the identifier when a program's identifier holds what the reader would take as the text's structure
 // (a line break, the separator, blanks or control characters at its ends).
 QByteArray statisticsTextOf(const QList<TDailyPeak>& rows,
-                            const QByteArray& codePage = qm::platform::ansiCodePageName());
+                            const QByteArray& codePage = qm::platform::ansiCodePageName(),
+                            const TStatisticsTextLimits& limits = {});
 
 // The rows of a text in file order (the reverse of the order the table ends up in).
 // Dates are read in the form the file's writer used, whatever its regional settings: the
@@ -58,7 +69,8 @@ parseStatisticsText(QByteArrayView bytes,
 
 // The pieces of the reader, apart for tests and the fuzz target. Decoding throws
 // qm::Error when the bytes give no text at all.
-QString decodeStatisticsText(QByteArrayView bytes, const QByteArray& codePage);
+QString decodeStatisticsText(QByteArrayView bytes, const QByteArray& codePage,
+                             const TStatisticsTextLimits& limits = {});
 // Field `index` of a line, with blanks and control characters removed at both ends;
 // empty when the line has no such field.
 QStringView statisticsField(QStringView line, int index);

@@ -182,6 +182,44 @@ private Q_SLOTS:
                  dump(rows));
     }
 
+    // What the writer writes, the reader reads: under the same limits (here just below
+    // what three rows need, in place of the reader's 64 MiB, million lines and 1024
+    // characters) the writer refuses with the reader's reason whatever the reader refuses.
+    void writesNothingTheReaderWouldRefuse()
+    {
+        const QList<TDailyPeak> rows{
+            {"A", at(2024, 1, 1), 1}, {"BB", at(2024, 1, 2, 10, 0), 22}, {"C", at(2024, 1, 3), 3}};
+        const QByteArray written = statisticsTextOf(rows);
+        qsizetype longestLine = 0;
+        for (const QByteArray& line : written.split('\n'))
+            longestLine = std::max(longestLine, line.size() - 1); // less its CR
+        const TStatisticsTextLimits exact{written.size(), rows.size(), longestLine};
+        struct Case
+        {
+            TStatisticsTextLimits limits;
+            const char* reason;
+        };
+        const Case beyond[] = {{{exact.size - 1, exact.lineCount, exact.lineLength}, "mer än de"},
+                               {{exact.size, exact.lineCount - 1, exact.lineLength}, "fler än 2 rader"},
+                               {{exact.size, exact.lineCount, exact.lineLength - 1}, "är längre än"}};
+        TStatisticsTextFormat format = TStatisticsTextFormat::forLocale();
+        for (const Case& refused : beyond) {
+            format.limits = refused.limits;
+            QVERIFY_THROWS_EXCEPTION(qm::Error, parseStatisticsText(written, format));
+            try {
+                statisticsTextOf(rows, format.codePage, refused.limits);
+                QFAIL(refused.reason);
+            } catch (const qm::Error& error) {
+                QVERIFY2(error.message().startsWith(u"Datafilen skulle inte kunna läsas: ") &&
+                             error.message().contains(QString::fromUtf8(refused.reason)),
+                         qPrintable(error.message()));
+            }
+        }
+        format.limits = exact;
+        QCOMPARE(statisticsTextOf(rows, format.codePage, exact), written);
+        QCOMPARE(dump(parseStatisticsText(written, format)), dump(rows));
+    }
+
     void readsEachLineWithDefaultsForWhatDoesNotConvert_data()
     {
         QTest::addColumn<QString>("line");
