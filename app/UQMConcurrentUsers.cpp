@@ -22,6 +22,7 @@
 #include "services/gui/DataProviders.h"
 #include "services/gui/Named.h"
 #include "statistics/ConnectAndRefresh.h"
+#include "statistics/DateForms.h"
 #include "statistics/QMVirtualTable.h"
 #include "statistics/ResultMail.h"
 #include "statistics/StatisticsDataFile.h"
@@ -29,6 +30,7 @@
 #include "statistics/VirtualTableModel.h"
 
 #include <QChartView>
+#include <QComboBox>
 #include <QDateEdit>
 #include <QFile>
 #include <QFileInfo>
@@ -177,7 +179,7 @@ void TfrmQMConcurrentUsersMain::FormCreate()
 void TfrmQMConcurrentUsersMain::RadioGroup1Click()
 {
     const bool fileMode = RadioGroup1->ItemIndex() == 1;
-    setEnabledAll({BitBtn6, GroupBox4}, fileMode);
+    setEnabledAll({BitBtn6, DateFormBox, GroupBox4}, fileMode);
     setEnabledAll({GroupBox2, GroupBox1, BitBtn4, BitBtn3, BitBtn2}, !fileMode);
 }
 
@@ -310,7 +312,8 @@ void TfrmQMConcurrentUsersMain::readCustomerFile(const QString& path)
     std::optional<QString> failure;
     try {
         qm::archive::TZLBArchive archive;
-        qm::stats::TStatisticsResult result = qm::stats::loadCustomerFile(archive, path);
+        qm::stats::TStatisticsResult result =
+            qm::stats::loadCustomerFile(archive, path, DateFormBox->currentData().toString());
         // A customer's programs are the file's own, coloured among themselves.
         StatisticsChart1->SetKnownPrograms({});
         ShowResult(std::move(result));
@@ -327,6 +330,16 @@ void TfrmQMConcurrentUsersMain::readCustomerFile(const QString& path)
     Panel4->raise();
     if (failure)
         ShowError(qm::stats::readFailureMessage(path, *failure));
+    else if (const auto* file = std::get_if<qm::stats::TCustomerFileOrigin>(&ShownResult.origin);
+             file && !file->dateWarning.isEmpty())
+        ShowWarning(file->dateWarning);
+}
+
+// Another date form reads the customer file shown again in that form.
+void TfrmQMConcurrentUsersMain::DateFormBoxChange()
+{
+    if (const auto* file = std::get_if<qm::stats::TCustomerFileOrigin>(&ShownResult.origin))
+        readCustomerFile(QString(file->path));
 }
 
 void TfrmQMConcurrentUsersMain::BitBtn5Click()
@@ -396,10 +409,16 @@ QWidget* TfrmQMConcurrentUsersMain::buildSettingsPage()
 
     GroupBox4 = named(new QGroupBox(QStringLiteral("Välj fil"), page), "GroupBox4");
     BitBtn6 = pictureButton(QStringLiteral("Välj fil från kund..."), bpOpenFile, "BitBtn6", GroupBox4);
+    DateFormBox = named(new QComboBox(GroupBox4), "DateFormBox");
+    DateFormBox->addItem(QStringLiteral("Datumform: den som passar filen"));
+    for (const qm::stats::TDateForm& form : qm::stats::dateForms(qm::platform::RegionalSettings()))
+        DateFormBox->addItem(QStringLiteral("Datumform: ") + form.name, form.key);
+    DateFormBox->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     auto* fileLayout = new QVBoxLayout(GroupBox4);
     fileLayout->addWidget(BitBtn6);
+    fileLayout->addWidget(DateFormBox);
     fileLayout->addStretch();
-    setEnabledAll({GroupBox4, BitBtn6}, false);
+    setEnabledAll({GroupBox4, BitBtn6, DateFormBox}, false);
 
     auto* columns = new QHBoxLayout;
     columns->addWidget(buildDatabaseSettings(), 3);
@@ -630,6 +649,8 @@ void TfrmQMConcurrentUsersMain::connectHandlers()
     };
     for (const auto& [button, handler] : handlers)
         connect(button, &QPushButton::clicked, this, [this, handler = handler] { runHandler(handler); });
+    connect(DateFormBox, &QComboBox::activated, this,
+            [this] { runHandler(&TfrmQMConcurrentUsersMain::DateFormBoxChange); });
 
     // F5 refreshes while the statistics are in front, as the button would.
     auto* refreshKey = new QShortcut(QKeySequence(Qt::Key_F5), this);
@@ -644,7 +665,8 @@ void TfrmQMConcurrentUsersMain::connectHandlers()
 void TfrmQMConcurrentUsersMain::setTabOrders()
 {
     const QList<QWidget*> chains[] = {
-        {RadioGroup1->Item(0), RadioGroup1->Item(1), BitBtn3, UserName, Password, BitBtn2, BitBtn6},
+        {RadioGroup1->Item(0), RadioGroup1->Item(1), BitBtn3, UserName, Password, BitBtn2, BitBtn6,
+         DateFormBox},
         ProgramListTools->Controls() + QList<QWidget*>{CheckListBox1, DateTimePicker1, DateTimePicker2,
                                                        SpinEdit1, BitBtn4, PageControl2, wwDBGrid1, DBChart1},
         {BitBtn5, BitBtn1, Button7},

@@ -8,6 +8,7 @@
 #include <QWidget>
 
 class QChartView;
+class QComboBox;
 class QDateEdit;
 class QFrame;
 class QGroupBox;
@@ -73,6 +74,7 @@ private:
     // The rows shown, if any, stay as those of the last operation that succeeded, marked
     // with the reason they are outdated.
     void markShownResultOutdated(const QString& reason);
+    void DateFormBoxChange();
     void showDataProvider();
     void connectHandlers();
     void setTabOrders();
@@ -99,6 +101,8 @@ private:
     QLineEdit* Password = nullptr;
     QGroupBox* GroupBox4 = nullptr;
     QPushButton* BitBtn6 = nullptr;
+    // The form a customer file's dates are read in: found from the dates, or the user's choice.
+    QComboBox* DateFormBox = nullptr;
 
     QWidget* TabSheet2 = nullptr;
     QFrame* Panel2 = nullptr;

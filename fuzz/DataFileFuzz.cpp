@@ -1,29 +1,47 @@
 // Reads any bytes as the statistics text of a data file, under a year-first 24-hour
-// locale and a month-first AM/PM one, and as a whole data file through the loader that
-// the window and qmtool use. Every line must end as a row with its documented defaults,
-// or the input be refused with a reason; never a crash, a hang or a stray access. The
+// locale and a month-first AM/PM one, with the date form found from the dates and with a
+// chosen one, and as a whole data file through the loader that the window and qmtool use.
+// Every line must end as a row with its documented defaults, and a row at day 0 must come
+// with a warning, or the input be refused with a reason; never a crash, a hang or a stray
+// access. The
 // sanitizer run also caps the process's memory (-rss_limit_mb), so a small file that
 // expands into a huge text or millions of rows fails the run unless it is refused.
 #include "platform/Error.h"
+#include "statistics/DateTimeValue.h"
 #include "statistics/StatisticsDataFile.h"
 #include "statistics/StatisticsTable.h"
 
 #include <QTemporaryFile>
 #include <QtEndian>
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 
 namespace {
 
+qm::stats::TStatisticsTextFormat formatOf(const char* locale, const char* dateForm)
+{
+    auto format = qm::stats::TStatisticsTextFormat::forLocale(QLocale(QLatin1String(locale)));
+    format.dateForm = QLatin1String(dateForm);
+    return format;
+}
+
 void readAsText(QByteArrayView bytes)
 {
     static const qm::stats::TStatisticsTextFormat formats[] = {
-        qm::stats::TStatisticsTextFormat::forLocale(QLocale(QStringLiteral("sv_SE"))),
-        qm::stats::TStatisticsTextFormat::forLocale(QLocale(QStringLiteral("en_US")))};
+        formatOf("sv_SE", ""), formatOf("en_US", ""), formatOf("sv_SE", "us"), formatOf("en_US", "au")};
     for (const auto& format : formats) {
+        const qm::stats::TStatisticsText read = qm::stats::readStatisticsText(bytes, format);
         // A line holds at least one byte or ends at a line break, so there are never more
         // rows than bytes.
-        if (qm::stats::parseStatisticsText(bytes, format).size() > bytes.size())
+        if (read.rows.size() > bytes.size())
+            std::abort();
+        // A row at day 0 is never shown as data without a word.
+        const bool dayZero =
+            std::any_of(read.rows.begin(), read.rows.end(), [](const qm::stats::TDailyPeak& row) {
+                return row.stamp.date() == qm::datetime::epochDate();
+            });
+        if (dayZero && read.dateWarning.isEmpty())
             std::abort();
     }
 }

@@ -337,21 +337,6 @@ std::optional<QDateTime> DateTimeForm::read(QStringView text) const
     return naiveDateTime(date, time);
 }
 
-const QList<DateTimeForm>& windowsDateTimeForms()
-{
-    static const QList<DateTimeForm> forms{
-        {QStringLiteral("yyyy-MM-dd"), QStringLiteral("HH:mm:ss")}, // Swedish; ISO
-        {QStringLiteral("dd.MM.yyyy"), QStringLiteral("HH:mm:ss")}, // Norwegian, German, newer Danish
-        {QStringLiteral("dd-MM-yyyy"), QStringLiteral("HH:mm:ss")}, // Danish
-        {QStringLiteral("d.M.yyyy"), QStringLiteral("H.mm.ss")},    // Finnish
-        {QStringLiteral("dd/MM/yyyy"), QStringLiteral("HH:mm:ss")}, // English (UK), French
-        {QStringLiteral("d-M-yyyy"), QStringLiteral("HH:mm:ss")},   // Dutch
-        {QStringLiteral("M/d/yyyy"), QStringLiteral("h:mm:ss AP"), QStringLiteral("AM"),
-         QStringLiteral("PM")}, // English (US)
-    };
-    return forms;
-}
-
 QDateTime naiveDateTime(QDate date, QTime time)
 {
     return QDateTime(date, time, Qt::UTC);

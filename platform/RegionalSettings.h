@@ -52,11 +52,6 @@ private:
     QString m_pmText;
 };
 
-// The short date and long time forms that Windows systems write by default for the
-// languages the tool's users and their vendors meet, day-month forms before the one
-// month-day form, so that where both fit a file the day-month reading wins.
-const QList<DateTimeForm>& windowsDateTimeForms();
-
 class RegionalSettings
 {
 public:

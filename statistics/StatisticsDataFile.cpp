@@ -154,10 +154,13 @@ void saveStatisticsRows(qm::archive::TZLBArchive& archive, const QList<TDailyPea
                             info ? customerInfoText(*info) : QByteArray());
 }
 
-TStatisticsResult loadCustomerFile(qm::archive::TZLBArchive& archive, const QString& path)
+TStatisticsResult loadCustomerFile(qm::archive::TZLBArchive& archive, const QString& path,
+                                   const QString& dateForm)
 {
-    return statisticsResult(parseStatisticsText(readStatisticsDataFile(archive, path)),
-                            TCustomerFileOrigin{path});
+    TStatisticsTextFormat format = TStatisticsTextFormat::forLocale();
+    format.dateForm = dateForm;
+    TStatisticsText text = readStatisticsText(readStatisticsDataFile(archive, path), format);
+    return statisticsResult(std::move(text.rows), TCustomerFileOrigin{path, text.dateWarning});
 }
 
 QString writeFailureMessage(const QString& error)

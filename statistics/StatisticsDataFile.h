@@ -29,8 +29,10 @@ void saveStatisticsRows(qm::archive::TZLBArchive& archive, const QList<TDailyPea
                         const std::optional<TCustomerInfo>& info = std::nullopt);
 
 // The statistics of a customer's data file: its rows (in the reverse of the file's order,
-// as the table has always listed them) with the file as their origin.
-TStatisticsResult loadCustomerFile(qm::archive::TZLBArchive& archive, const QString& path);
+// as the table has always listed them) with the file as their origin, their dates read in
+// the form whose key is `dateForm` or, when that is empty, in the form found to fit.
+TStatisticsResult loadCustomerFile(qm::archive::TZLBArchive& archive, const QString& path,
+                                   const QString& dateForm = {});
 
 // A customer's data file with what it says about itself: the info is empty (and no
 // problem is named) when the file has no second entry, as files of earlier versions.

@@ -34,10 +34,12 @@ struct TDatabaseOrigin
     TStatisticsSelection selection;
 };
 
-// Rows from a customer's data file.
+// Rows from a customer's data file, with the warning of how its dates were read (empty
+// when that is certain).
 struct TCustomerFileOrigin
 {
     QString path;
+    QString dateWarning = {};
 };
 
 using TStatisticsOrigin = std::variant<std::monostate, TDatabaseOrigin, TCustomerFileOrigin>;

@@ -3,11 +3,10 @@
 #include "platform/AnsiCodePage.h"
 #include "platform/Error.h"
 #include "platform/PrintableText.h"
-#include "statistics/DateTimeValue.h"
+#include "statistics/DateForms.h"
 
 #include <QStringDecoder>
 #include <algorithm>
-#include <functional>
 
 namespace qm::stats {
 
@@ -65,78 +64,6 @@ int digitValue(QChar c)
         return c.unicode() - u'0';
     const char16_t lower = c.toLower().unicode();
     return lower >= u'a' && lower <= u'f' ? lower - u'a' + 10 : -1;
-}
-
-using DateReader = std::function<std::optional<QDateTime>(QStringView)>;
-
-// The readers a file's dates are tried with, first choice first: the strict form of the
-// reader's own regional settings, the Windows forms of the languages met in practice, and
-// last the reader's lenient form, which also takes hand-edited dates.
-QList<DateReader> dateReaders(const qm::platform::RegionalSettings& regional)
-{
-    QList<DateReader> readers;
-    readers << [own = regional.writtenForm()](QStringView text) {
-        return own.read(text);
-    };
-    for (const qm::platform::DateTimeForm& form : qm::platform::windowsDateTimeForms())
-        readers << [&form](QStringView text) {
-            return form.read(text);
-        };
-    readers << [&regional](QStringView text) {
-        return regional.textToDateTime(text);
-    };
-    return readers;
-}
-
-QDateTime defaultDatum()
-{
-    return qm::platform::naiveDateTime(qm::datetime::epochDate());
-}
-
-// Every date read with `read`, an empty field as the default; nothing as soon as one does
-// not convert.
-std::optional<QList<QDateTime>> readEveryDate(const QList<QStringView>& dates, const DateReader& read)
-{
-    QList<QDateTime> values;
-    values.reserve(dates.size());
-    for (const QStringView date : dates) {
-        const auto value = date.isEmpty() ? defaultDatum() : read(date);
-        if (!value)
-            return std::nullopt;
-        values.append(*value);
-    }
-    return values;
-}
-
-qsizetype convertibleDates(const QList<QStringView>& dates, const DateReader& read)
-{
-    return std::count_if(dates.begin(), dates.end(),
-                         [&](QStringView date) { return read(date).has_value(); });
-}
-
-// A file's dates read in the form its writer used: the first form under which every date
-// converts. Where none does (a damaged or hand-edited file), the form that reads the most,
-// and the dates it cannot read take the default.
-QList<QDateTime> readDates(const QList<QStringView>& dates, const qm::platform::RegionalSettings& regional)
-{
-    const QList<DateReader> readers = dateReaders(regional);
-    for (const DateReader& read : readers) {
-        if (auto values = readEveryDate(dates, read))
-            return *values;
-    }
-    const DateReader* best = &readers.first();
-    qsizetype bestCount = convertibleDates(dates, *best);
-    for (const DateReader& read : readers) {
-        if (const qsizetype count = convertibleDates(dates, read); count > bestCount) {
-            best = &read;
-            bestCount = count;
-        }
-    }
-    QList<QDateTime> values;
-    values.reserve(dates.size());
-    for (const QStringView date : dates)
-        values.append((*best)(date).value_or(defaultDatum()));
-    return values;
 }
 
 // The format has no escape: a line break or "¤" in an identifier would read back as other
@@ -293,7 +220,7 @@ std::optional<int> parseStatisticsInteger(QStringView text)
     return int(negative ? -value : value);
 }
 
-QList<TDailyPeak> parseStatisticsText(QByteArrayView bytes, const TStatisticsTextFormat& format)
+TStatisticsText readStatisticsText(QByteArrayView bytes, const TStatisticsTextFormat& format)
 {
     const QString text = decodeStatisticsText(bytes, format.codePage, format.limits);
     QList<QStringView> lines;
@@ -303,13 +230,18 @@ QList<TDailyPeak> parseStatisticsText(QByteArrayView bytes, const TStatisticsTex
     dates.reserve(lines.size());
     for (const QStringView line : lines)
         dates.append(statisticsField(line, 1));
-    const QList<QDateTime> stamps = readDates(dates, format.regional);
-    QList<TDailyPeak> rows;
-    rows.reserve(lines.size());
+    const TDateReading reading = readDates(dates, dateForms(format.regional), format.dateForm);
+    TStatisticsText read{{}, reading.warning()};
+    read.rows.reserve(lines.size());
     for (qsizetype i = 0; i < lines.size(); ++i)
-        rows.append({statisticsField(lines[i], 0).toString(), stamps[i],
-                     parseStatisticsInteger(statisticsField(lines[i], 2)).value_or(0)});
-    return rows;
+        read.rows.append({statisticsField(lines[i], 0).toString(), reading.stamps[i],
+                          parseStatisticsInteger(statisticsField(lines[i], 2)).value_or(0)});
+    return read;
+}
+
+QList<TDailyPeak> parseStatisticsText(QByteArrayView bytes, const TStatisticsTextFormat& format)
+{
+    return readStatisticsText(bytes, format).rows;
 }
 
 } // namespace qm::stats

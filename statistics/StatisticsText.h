@@ -43,6 +43,7 @@ struct TStatisticsTextFormat
 {
     qm::platform::RegionalSettings regional;
     QByteArray codePage;
+    QString dateForm = {}; // the key of the form dates are read in (DateForms.h); empty: found from the dates
     TStatisticsTextLimits limits = {};
 
     static TStatisticsTextFormat forLocale(const QLocale& locale = QLocale::system());
@@ -57,12 +58,19 @@ QByteArray statisticsTextOf(const QList<TDailyPeak>& rows,
                             const QByteArray& codePage = qm::platform::ansiCodePageName(),
                             const TStatisticsTextLimits& limits = {});
 
-// The rows of a text in file order (the reverse of the order the table ends up in).
-// Dates are read in the form the file's writer used, whatever its regional settings: the
-// reader's own form first, then the Windows forms of windowsDateTimeForms(), the first
-// under which every date converts (so where day-month and month-day forms both fit, the
-// reader's own wins, then day-month). Unreadable fields take their defaults; throws
-// qm::Error with the reason when the text is beyond the limits above or cannot be decoded.
+// The rows of a text in file order (the reverse of the order the table ends up in), with
+// the warning of how their dates were read (DateForms.h), empty when that is certain.
+// Dates are read in the form the file's writer used, whatever the reader's regional
+// settings. Unreadable fields take their defaults; throws qm::Error with the reason when
+// the text is beyond the limits above or cannot be decoded, or names no known date form.
+struct TStatisticsText
+{
+    QList<TDailyPeak> rows;
+    QString dateWarning;
+};
+TStatisticsText readStatisticsText(QByteArrayView bytes,
+                                   const TStatisticsTextFormat& format = TStatisticsTextFormat::forLocale());
+// The rows alone.
 QList<TDailyPeak>
 parseStatisticsText(QByteArrayView bytes,
                     const TStatisticsTextFormat& format = TStatisticsTextFormat::forLocale());

@@ -16,6 +16,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
@@ -74,6 +75,7 @@ private Q_SLOTS:
     void cancelledDialogsChangeNothing();
     void readsACustomerFile();
     void anEmptyFileHidesTheStatisticsTab();
+    void datesThatReadTwoWaysWarnAndTheFormCanBeChosen();
     void opensAFileFromOutside_data();
     void opensAFileFromOutside();
     void otherDroppedFilesAreRefused();
@@ -241,6 +243,36 @@ void TestDataFileWindow::anEmptyFileHidesTheStatisticsTab()
     QCOMPARE(component<QLabel>("Label8")->text(), QStringLiteral("0"));
     QVERIFY(!statisticsTabShown());
     QVERIFY(!component("Panel4")->isHidden());
+}
+
+// 10/11/2024 is a date to day-first and month-first readers alike: the window says which
+// form it read the file in, and the form chosen beside the button reads it again.
+void TestDataFileWindow::datesThatReadTwoWaysWarnAndTheFormCanBeChosen()
+{
+    qm::archive::TZLBArchive archive;
+    writeStatisticsDataFile(archive, path("twoways.qmz"),
+                            "P\xA4"
+                            "10/11/2024\xA4"
+                            "1\xA4\r\n");
+    const auto shownDate = [this] {
+        return table().Value(0, 1).toDateTime().date();
+    };
+
+    clickReadingFile(path("twoways.qmz"));
+
+    QCOMPARE(m_messages->shown().size(), 1);
+    const QString warning = m_messages->shown()[0].text;
+    QVERIFY2(warning.contains(u"brittisk") && warning.contains(u"amerikansk"), qPrintable(warning));
+    QCOMPARE(shownDate(), QDate(2024, 11, 10));
+
+    auto* forms = component<QComboBox>("DateFormBox");
+    QVERIFY(forms->isEnabled());
+    forms->setCurrentIndex(forms->findData(QStringLiteral("us")));
+    emit forms->activated(forms->currentIndex());
+
+    QCOMPARE(m_messages->shown().size(), 1);
+    QCOMPARE(shownDate(), QDate(2024, 10, 11));
+    QCOMPARE(component<QLabel>("Label8")->text(), QStringLiteral("1"));
 }
 
 void TestDataFileWindow::opensAFileFromOutside_data()

@@ -101,6 +101,32 @@ private Q_SLOTS:
         }
     }
 
+    // 10/11/2024 reads day-first and month-first: read as before, with a warning on
+    // standard error naming both forms; --date-form chooses, and then nothing is said.
+    void datesThatReadTwoWaysWarnAndTheFormCanBeChosen()
+    {
+        qm::archive::TZLBArchive archive;
+        qm::stats::writeStatisticsDataFile(archive, path("twoways.qmz"),
+                                           "P\xA4"
+                                           "10/11/2024\xA4"
+                                           "1\xA4\r\n");
+        const QStringList read{"stats", "--read", path("twoways.qmz")};
+
+        const QmtoolResult found = runQmtool(read, {}, regionalSettings(QStringLiteral("sv_SE")));
+        QCOMPARE(found.status, 0);
+        QCOMPARE(QString::fromUtf8(found.out), QStringLiteral("P¤2024-11-10¤1¤\n"));
+        const QString warning = QString::fromUtf8(found.err);
+        QVERIFY2(warning.startsWith(u"qmtool stats: ") && warning.contains(u"brittisk") &&
+                     warning.contains(u"amerikansk"),
+                 qPrintable(warning));
+
+        const QmtoolResult chosen =
+            runQmtool(read + QStringList{"--date-form", "us"}, {}, regionalSettings(QStringLiteral("sv_SE")));
+        QCOMPARE(chosen.status, 0);
+        QCOMPARE(QString::fromUtf8(chosen.out), QStringLiteral("P¤2024-10-11¤1¤\n"));
+        QCOMPARE(chosen.err, QByteArray());
+    }
+
     void failuresAndMisuse_data()
     {
         QTest::addColumn<QStringList>("args");
@@ -114,6 +140,10 @@ private Q_SLOTS:
                                               << 2 << QByteArray("no other option");
         QTest::newRow("read without a file")
             << QStringList{"--read", ""} << 2 << QByteArray("no other option");
+        QTest::newRow("unknown date form") << QStringList{"--read", path("x.qmz"), "--date-form", "xx"} << 2
+                                           << QByteArray("--date-form expects one of local, iso");
+        QTest::newRow("date form without a file") << QStringList{"--udl", dataLink(), "--date-form", "us"}
+                                                  << 2 << QByteArray("--date-form goes with --read only");
         QTest::newRow("write into no folder")
             << QStringList{"--udl", dataLink(), "--write", path("no/such/out.qmz")} << 1
             << QByteArray("cannot write");

@@ -122,7 +122,7 @@ int qmtool::runOverview(const QStringList& args)
 {
     OverviewArguments arguments;
     const auto work = [&arguments](QTextStream& out) {
-        const qm::stats::TStatisticsResult result = loadStatistics(arguments.input);
+        const qm::stats::TStatisticsResult result = loadStatistics(arguments.input, "overview");
         const TCapacities capacities =
             runCapacities(qm::stats::overviewPrograms(result.rows), arguments.capacityOverrides);
         out << overviewText(result.rows, capacities, arguments);

@@ -2,6 +2,7 @@
 
 #include "Commands.h"
 #include "services/QuellmarTools.h"
+#include "statistics/DateForms.h"
 #include "statistics/LicenseCapacity.h"
 #include "statistics/StatisticsDataFile.h"
 #include "statistics/StatisticsSelection.h"
@@ -46,6 +47,25 @@ QString readPassword(const QString& fileName)
     return QString::fromUtf8(line.endsWith('\n') ? line.chopped(line.endsWith("\r\n") ? 2 : 1) : line);
 }
 
+QString parseDateForm(const QString& key)
+{
+    const QStringList keys = qm::stats::dateFormKeys(qm::stats::dateForms(qm::platform::RegionalSettings()));
+    if (!keys.contains(key))
+        throw qm::Error(QStringLiteral("--date-form expects one of %1, not '%2'")
+                            .arg(keys.join(QStringLiteral(", ")), printable(key)));
+    return key;
+}
+
+void warnAboutDates(const qm::stats::TStatisticsResult& result, const char* command)
+{
+    const auto* file = std::get_if<qm::stats::TCustomerFileOrigin>(&result.origin);
+    if (!file || file->dateWarning.isEmpty())
+        return;
+    QTextStream err(stderr);
+    err.setEncoding(QStringConverter::Utf8);
+    err << "qmtool " << command << ": " << printableMessage(file->dateWarning) << '\n';
+}
+
 } // namespace
 
 const char StatisticsInputOptions::usage[] =
@@ -55,7 +75,10 @@ const char StatisticsInputOptions::usage[] =
     "  --from, --to          first and last day (default: the whole range of the samples)\n"
     "  --program ID          a program to include, repeatable (default: all programs)\n"
     "  --min N               minimum peak shown, 1 to 1000 (default 1)\n"
-    "  --read FILE.qmz       the rows of a statistics data file instead; no database\n";
+    "  --read FILE.qmz       the rows of a statistics data file instead; no database\n"
+    "  --date-form FORM      with --read: the form of the file's dates (default: the one that\n"
+    "                        fits them; a warning tells when several fit or some do not):\n"
+    "                        local, iso, de, da, fi, gb, au, nl, us or local-loose\n";
 
 StatisticsInputOptions::StatisticsInputOptions()
     : m_udl(QStringLiteral("udl"), QString(), QStringLiteral("FILE")),
@@ -65,12 +88,14 @@ StatisticsInputOptions::StatisticsInputOptions()
       m_to(QStringLiteral("to"), QString(), QStringLiteral("YYYY-MM-DD")),
       m_program(QStringLiteral("program"), QString(), QStringLiteral("ID")),
       m_minimum(QStringLiteral("min"), QString(), QStringLiteral("N")),
-      m_read(QStringLiteral("read"), QString(), QStringLiteral("FILE.qmz"))
+      m_read(QStringLiteral("read"), QString(), QStringLiteral("FILE.qmz")),
+      m_dateForm(QStringLiteral("date-form"), QString(), QStringLiteral("FORM"))
 {}
 
 void StatisticsInputOptions::addTo(QCommandLineParser& parser) const
 {
-    parser.addOptions({m_udl, m_user, m_passwordFile, m_from, m_to, m_program, m_minimum, m_read});
+    parser.addOptions(
+        {m_udl, m_user, m_passwordFile, m_from, m_to, m_program, m_minimum, m_read, m_dateForm});
 }
 
 StatisticsInput StatisticsInputOptions::parse(const QCommandLineParser& parser) const
@@ -82,8 +107,12 @@ StatisticsInput StatisticsInputOptions::parse(const QCommandLineParser& parser) 
         if (withDatabase || parser.values(m_read).size() != 1 || parser.value(m_read).isEmpty())
             throw qm::Error(QStringLiteral("--read takes one FILE.qmz and no other option of a database"));
         input.readFile = parser.value(m_read);
+        if (parser.isSet(m_dateForm))
+            input.dateForm = parseDateForm(parser.value(m_dateForm));
         return input;
     }
+    if (parser.isSet(m_dateForm))
+        throw qm::Error(QStringLiteral("--date-form goes with --read only"));
     if (!parser.isSet(m_udl))
         throw qm::Error(QStringLiteral("--udl FILE is required"));
     input.request.dataLink = parser.value(m_udl);
@@ -107,13 +136,14 @@ StatisticsInput StatisticsInputOptions::parse(const QCommandLineParser& parser) 
     return input;
 }
 
-qm::stats::TStatisticsResult loadStatistics(StatisticsInput input)
+qm::stats::TStatisticsResult loadStatistics(StatisticsInput input, const char* command)
 {
     if (!input.readFile.isEmpty()) {
         qm::stats::TStatisticsResult result;
         onDataFile("read", input.readFile, [&](qm::archive::TZLBArchive& archive) {
-            result = qm::stats::loadCustomerFile(archive, input.readFile);
+            result = qm::stats::loadCustomerFile(archive, input.readFile, input.dateForm);
         });
+        warnAboutDates(result, command);
         return result;
     }
     InitPaths();

@@ -19,6 +19,7 @@ struct StatisticsInput
     qm::stats::TStatisticsRequest request;
     QString passwordFile;
     QString readFile; // not empty: the rows of this data file
+    QString dateForm; // the key of the form the file's dates are read in; empty: found from them
     // --to names a last day and, for a mail, a recipient: the values with an '@', which no
     // date holds, are recipients.
     QStringList toAddresses;
@@ -33,7 +34,7 @@ public:
     StatisticsInputOptions();
     void addTo(QCommandLineParser& parser) const;
     // Throws qm::Error for a usage error: neither or both of --udl and --read, or a
-    // selection option with --read, or a value out of range.
+    // selection option with --read, --date-form without it, or a value out of range.
     StatisticsInput parse(const QCommandLineParser& parser) const;
 
 private:
@@ -45,11 +46,13 @@ private:
     QCommandLineOption m_program;
     QCommandLineOption m_minimum;
     QCommandLineOption m_read;
+    QCommandLineOption m_dateForm;
 };
 
-// The statistics of the data file, or of connecting and refreshing. Throws qm::Error; its
-// message is empty when the connection set-up has already said why.
-qm::stats::TStatisticsResult loadStatistics(StatisticsInput input);
+// The statistics of the data file, or of connecting and refreshing. A warning of how the
+// file's dates were read goes to standard error as "qmtool COMMAND: ...". Throws
+// qm::Error; its message is empty when the connection set-up has already said why.
+qm::stats::TStatisticsResult loadStatistics(StatisticsInput input, const char* command);
 
 // Runs one step on a data file, naming the file in its error: the archive's texts name
 // none. `verb` is "read" or "write".

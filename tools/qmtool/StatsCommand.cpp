@@ -101,7 +101,7 @@ int qmtool::runStats(const QStringList& args)
 {
     ParsedRequest parsed;
     const auto work = [&parsed](QTextStream& out) {
-        const qm::stats::TStatisticsResult result = loadStatistics(parsed.input);
+        const qm::stats::TStatisticsResult result = loadStatistics(parsed.input, "stats");
         const auto info = [&] {
             return qm::stats::storedCustomerInfo(result, parsed.schedule.customer(), parsed.capacities);
         };
