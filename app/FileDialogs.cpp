@@ -17,23 +17,21 @@ public:
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setOption(QFileDialog::DontConfirmOverwrite);
         dialog.setDefaultSuffix(request.defaultExtension);
-        return run(dialog);
+        return run(dialog).value(0);
     }
 
-    QString OpenFileName(QWidget* parent, const TFileDialogRequest& request) override
+    QStringList OpenFileNames(QWidget* parent, const TFileDialogRequest& request) override
     {
         QFileDialog dialog(parent, QString(), request.folder, request.filter);
         dialog.setAcceptMode(QFileDialog::AcceptOpen);
-        dialog.setFileMode(QFileDialog::ExistingFile);
+        dialog.setFileMode(QFileDialog::ExistingFiles);
         return run(dialog);
     }
 
 private:
-    static QString run(QFileDialog& dialog)
+    static QStringList run(QFileDialog& dialog)
     {
-        return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()
-                   ? dialog.selectedFiles().first()
-                   : QString();
+        return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles() : QStringList();
     }
 };
 
@@ -50,17 +48,28 @@ QString withDefaultExtension(const QString& path, const QString& extension)
 // The folder of the last file a dialog gave.
 QString lastFolder;
 
+QString firstPath(const QString& path)
+{
+    return path;
+}
+
+QString firstPath(const QStringList& paths)
+{
+    return paths.value(0);
+}
+
 // Runs a dialog in the folder last used and remembers the chosen file's folder.
-QString inLastFolder(TFileDialogRequest request,
-                     QString (TFileDialogPresenter::*show)(QWidget*, const TFileDialogRequest&),
-                     QWidget* parent)
+template <class Answer>
+Answer inLastFolder(TFileDialogRequest request,
+                    Answer (TFileDialogPresenter::*show)(QWidget*, const TFileDialogRequest&),
+                    QWidget* parent)
 {
     if (request.folder.isEmpty())
         request.folder = lastFolder;
-    const QString path = (presenter->*show)(parent, request);
-    if (!path.isEmpty())
-        lastFolder = QFileInfo(path).absolutePath();
-    return path;
+    const Answer chosen = (presenter->*show)(parent, request);
+    if (!firstPath(chosen).isEmpty())
+        lastFolder = QFileInfo(firstPath(chosen)).absolutePath();
+    return chosen;
 }
 
 const QString statisticsFileFilter = QStringLiteral("Samtidiga användare filer (*.qmz)");
@@ -78,9 +87,9 @@ QString ExecuteSaveDialog(QWidget* parent, const TFileDialogRequest& request)
                                 request.defaultExtension);
 }
 
-QString ExecuteOpenDialog(QWidget* parent, const TFileDialogRequest& request)
+QStringList ExecuteOpenFilesDialog(QWidget* parent, const TFileDialogRequest& request)
 {
-    return inLastFolder(request, &TFileDialogPresenter::OpenFileName, parent);
+    return inLastFolder(request, &TFileDialogPresenter::OpenFileNames, parent);
 }
 
 TFileDialogRequest StatisticsFileSaveRequest()

@@ -3,7 +3,7 @@
 // presenter that answers in advance, so no test blocks on a modal dialog.
 #pragma once
 
-#include <QString>
+#include <QStringList>
 
 class QWidget;
 
@@ -21,16 +21,18 @@ public:
     virtual ~TFileDialogPresenter() = default;
     // The chosen path as the user gave it, or an empty text when the dialog was cancelled.
     virtual QString SaveFileName(QWidget* parent, const TFileDialogRequest& request) = 0;
-    virtual QString OpenFileName(QWidget* parent, const TFileDialogRequest& request) = 0;
+    // The chosen existing files; none when the dialog was cancelled.
+    virtual QStringList OpenFileNames(QWidget* parent, const TFileDialogRequest& request) = 0;
 };
 
 // Installs the presenter (not owned); nullptr restores the standard dialogs.
 void SetFileDialogPresenter(TFileDialogPresenter* presenter);
 
-// The save dialog asks no overwrite question. Empty when cancelled. Both dialogs open in
-// the folder of the last file either of them gave, for the life of the process.
+// The save dialog asks no overwrite question; the open dialog takes several files at once. Empty when
+// cancelled. Both dialogs open in the folder of the last file either of them gave, for the life of the
+// process.
 QString ExecuteSaveDialog(QWidget* parent, const TFileDialogRequest& request);
-QString ExecuteOpenDialog(QWidget* parent, const TFileDialogRequest& request);
+QStringList ExecuteOpenFilesDialog(QWidget* parent, const TFileDialogRequest& request);
 
 // The dialogs of the statistics data file, save with its preset name.
 TFileDialogRequest StatisticsFileSaveRequest();

@@ -4,6 +4,7 @@
 #include "app/ButtonPictures.h"
 #include "app/ChartLegendList.h"
 #include "app/CustomerFileOpening.h"
+#include "app/CustomersTab.h"
 #include "app/DatePicker.h"
 #include "app/FileDialogs.h"
 #include "app/OutdatedResultMark.h"
@@ -22,6 +23,7 @@
 #include "services/gui/DataProviders.h"
 #include "services/gui/Named.h"
 #include "statistics/ConnectAndRefresh.h"
+#include "statistics/CustomerFiles.h"
 #include "statistics/DateForms.h"
 #include "statistics/QMVirtualTable.h"
 #include "statistics/ResultMail.h"
@@ -60,6 +62,8 @@ constexpr int selectionStripHeight = 140;
 constexpr int selectionStripStretch = 1;
 constexpr int resultPagesStretch = 2;
 const QString noRefreshYet = QStringLiteral("(tryck uppdatera)");
+const QString windowCaption = QStringLiteral("Quellmar samtidiga användarstatistik   version 1.1");
+const QString statisticsTabCaption = QStringLiteral("Statistik");
 
 QPushButton* pictureButton(const QString& text, TButtonPicture picture, const char* name, QWidget* parent)
 {
@@ -125,16 +129,18 @@ QString reversedDatesMessage(const qm::stats::TStatisticsSelection& selection)
 TfrmQMConcurrentUsersMain::TfrmQMConcurrentUsersMain(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("frmQMConcurrentUsersMain"));
-    setWindowTitle(QStringLiteral("Quellmar samtidiga användarstatistik   version 1.1"));
+    setWindowTitle(windowCaption);
     setFont(windowFont());
     buildTable();
 
     PageControl1 = named(new QTabWidget(this), "PageControl1");
     TabSheet1 = buildSettingsPage();
     TabSheet2 = buildStatisticsPage();
+    TabSheet7 = named(new TCustomersTab, "TabSheet7");
     TabSheet5 = buildHelpPage();
     PageControl1->addTab(TabSheet1, QStringLiteral("Inställningar"));
-    PageControl1->addTab(TabSheet2, QStringLiteral("Statistik"));
+    PageControl1->addTab(TabSheet2, statisticsTabCaption);
+    PageControl1->addTab(TabSheet7, QStringLiteral("Kunder"));
     PageControl1->addTab(TabSheet5, QStringLiteral("Hjälp"));
     PageControl1->setCurrentWidget(TabSheet1);
 
@@ -147,6 +153,8 @@ TfrmQMConcurrentUsersMain::TfrmQMConcurrentUsersMain(QWidget* parent) : QWidget(
     Database1 = named(new qm::stats::TStatisticsSession(QStringLiteral("Database1"), this), "Database1");
     buildMail();
     new TCustomerFileDrop(*this, [this](const QString& path) { OpenCustomerFile(path); });
+    connect(TabSheet7, &TCustomersTab::customerChosen, this,
+            [this](const QString& customer) { showCustomer(customer); });
     connectHandlers();
     setTabOrders();
     placeOnScreen();
@@ -174,6 +182,7 @@ void TfrmQMConcurrentUsersMain::FormCreate()
         showDataProvider();
     }
     PageControl1->setTabVisible(PageControl1->indexOf(TabSheet2), false);
+    PageControl1->setTabVisible(PageControl1->indexOf(TabSheet7), false);
 }
 
 void TfrmQMConcurrentUsersMain::RadioGroup1Click()
@@ -293,16 +302,30 @@ void TfrmQMConcurrentUsersMain::BitBtn1Click()
 
 void TfrmQMConcurrentUsersMain::BitBtn6Click()
 {
-    const QString path = ExecuteOpenDialog(this, StatisticsFileOpenRequest());
-    if (!path.isEmpty())
-        readCustomerFile(path);
+    const QStringList paths = ExecuteOpenFilesDialog(this, StatisticsFileOpenRequest());
+    if (!paths.isEmpty())
+        readCustomerFiles(paths);
 }
 
 void TfrmQMConcurrentUsersMain::OpenCustomerFile(const QString& path)
 {
+    OpenCustomerFiles({path});
+}
+
+void TfrmQMConcurrentUsersMain::OpenCustomerFiles(const QStringList& paths)
+{
     RadioGroup1->SetItemIndex(1);
     RadioGroup1Click();
-    readCustomerFile(path);
+    readCustomerFiles(paths);
+}
+
+void TfrmQMConcurrentUsersMain::readCustomerFiles(const QStringList& paths)
+{
+    const QStringList files = qm::stats::dataFilesOf(paths);
+    if (files.size() == 1)
+        readCustomerFile(files.first());
+    else
+        showCustomers(files);
 }
 
 void TfrmQMConcurrentUsersMain::readCustomerFile(const QString& path)
@@ -342,6 +365,41 @@ void TfrmQMConcurrentUsersMain::DateFormBoxChange()
         readCustomerFile(QString(file->path));
 }
 
+void TfrmQMConcurrentUsersMain::showCustomers(const QStringList& files)
+{
+    std::optional<TBusyCursor> busy(std::in_place);
+    qm::stats::TCustomerFilesReading reading = qm::stats::readCustomerFiles(files);
+    TabSheet7->SetLedger(std::move(reading.ledger));
+    PageControl1->setTabVisible(PageControl1->indexOf(TabSheet7), true);
+    PageControl1->setCurrentWidget(TabSheet7);
+    busy.reset();
+    if (!reading.unreadable.isEmpty())
+        ShowError(qm::stats::unreadableFilesMessage(reading.unreadable));
+}
+
+// A customer's rows, its files merged, shown as one customer's file is.
+void TfrmQMConcurrentUsersMain::showCustomer(const QString& customer)
+{
+    StatisticsChart1->SetKnownPrograms({});
+    ShowResult(qm::stats::statisticsResult(TabSheet7->Ledger().customerRows(customer),
+                                           qm::stats::TCustomerOrigin{customer}));
+    Label8->setText(QString::number(QMVirtualTable1->RecordCount()));
+    OutdatedResultMark->NoResultShown();
+    PageControl1->setTabVisible(PageControl1->indexOf(TabSheet2), true);
+    Panel4->show();
+    Panel4->raise();
+    PageControl1->setCurrentWidget(TabSheet2);
+}
+
+// The window's title and the statistics tab name the customer whose rows are shown.
+void TfrmQMConcurrentUsersMain::nameShownCustomer()
+{
+    const auto* shown = std::get_if<qm::stats::TCustomerOrigin>(&ShownResult.origin);
+    const QString suffix = shown ? QStringLiteral(" – ") + shown->customer : QString();
+    setWindowTitle(windowCaption + suffix);
+    PageControl1->setTabText(PageControl1->indexOf(TabSheet2), statisticsTabCaption + suffix);
+}
+
 void TfrmQMConcurrentUsersMain::BitBtn5Click()
 {
     try {
@@ -368,6 +426,7 @@ void TfrmQMConcurrentUsersMain::ShowResult(qm::stats::TStatisticsResult result)
     qm::stats::showStatisticsRows(*QMVirtualTable1, ShownResult.rows);
     StatisticsChart1->SetRows(ShownResult.rows);
     TabSheet6->SetResult(ShownResult);
+    nameShownCustomer();
 }
 
 void TfrmQMConcurrentUsersMain::markShownResultOutdated(const QString& reason)

@@ -20,6 +20,7 @@ class QSpinBox;
 class QTabWidget;
 class QTextBrowser;
 class TAFQuickMail;
+class TCustomersTab;
 class TQMVirtualTable;
 class TOutdatedResultMark;
 class TProgramListTools;
@@ -44,6 +45,9 @@ public:
     // dialog, switching to "Fil från kund" first: the road of a file named on the
     // command line or dropped onto the window.
     void OpenCustomerFile(const QString& path);
+    // Opens customers' files and folders (every ".qmz" below a folder) as the dialog
+    // opens the files chosen in it: one file shows its statistics, several the "Kunder" tab.
+    void OpenCustomerFiles(const QStringList& paths);
     // Shows a result in the table, the chart and the overview, as "Uppdatera" and a
     // customer's file do.
     void ShowResult(qm::stats::TStatisticsResult result);
@@ -70,11 +74,15 @@ private:
     QWidget* buildChart();
     QWidget* buildHelpPage();
     QFrame* buildButtonStrip();
+    void readCustomerFiles(const QStringList& paths);
     void readCustomerFile(const QString& path);
     // The rows shown, if any, stay as those of the last operation that succeeded, marked
     // with the reason they are outdated.
     void markShownResultOutdated(const QString& reason);
     void DateFormBoxChange();
+    void showCustomers(const QStringList& files);
+    void showCustomer(const QString& customer);
+    void nameShownCustomer();
     void showDataProvider();
     void connectHandlers();
     void setTabOrders();
@@ -132,6 +140,9 @@ private:
     TOverviewTab* TabSheet6 = nullptr;
     // The statistics shown: the table, the chart and the overview are filled from it.
     qm::stats::TStatisticsResult ShownResult;
+
+    // The vendor's desk: many customers' files side by side.
+    TCustomersTab* TabSheet7 = nullptr;
 
     QWidget* TabSheet5 = nullptr;
     QTextBrowser* wwDBRichEdit1 = nullptr;

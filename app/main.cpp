@@ -1,7 +1,8 @@
 // The program body: the shared services' unit start-up, the toolkit, the application's
 // name and message boxes, and the main window, which runs until it is closed.
 //
-//   qmconcurrentusers [FILE.qmz]   with a file, the window opens it in "Fil från kund" mode
+//   qmconcurrentusers [FILE.qmz|FOLDER...]   with files, the window opens them in "Fil från kund"
+//                                            mode, several side by side in "Kunder"
 //
 // One environment variable exists as a measuring aid for the start-up benchmark and
 // changes nothing when unset:
@@ -40,11 +41,11 @@ int main(int argc, char* argv[])
         const TQuellmarToolsUnit toolsUnit;
         TfrmQMConcurrentUsersMain window;
         window.show();
-        // A customer's file named on the command line (a double-click on it in the file
-        // manager) opens as if chosen with "Välj fil från kund...".
+        // Customers' files and folders named on the command line (a double-click on a
+        // file in the file manager) open as if chosen with "Välj fil från kund...".
         const QStringList arguments = QCoreApplication::arguments().mid(1);
         if (!arguments.isEmpty())
-            window.OpenCustomerFile(arguments.first());
+            window.OpenCustomerFiles(arguments);
         if (qEnvironmentVariableIntValue("QM_EXIT_WHEN_SHOWN") == 1)
             QuitWhenExposed(window);
         status = application.exec();

@@ -211,6 +211,8 @@ QStringList selectionLines(const stats::TStatisticsOrigin& origin)
         return databaseSelectionLines(*database);
     if (const auto* file = std::get_if<stats::TCustomerFileOrigin>(&origin))
         return {QStringLiteral("Datafil från kund: %1").arg(QFileInfo(file->path).fileName())};
+    if (const auto* customer = std::get_if<stats::TCustomerOrigin>(&origin))
+        return {QStringLiteral("Kund: %1").arg(customer->customer)};
     return {};
 }
 

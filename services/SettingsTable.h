@@ -24,6 +24,9 @@ inline constexpr TSettingKey FallbackPassword{"Database", "FallbackPassword", "v
 // The licences owned per program: one value per program identifier, its name made from
 // the identifier (statistics/LicenseCapacity.h), so the section has no fixed names.
 inline constexpr const char* LicenseCapacitySection = "LicenseCapacity";
+// The licences owned that the vendor typed for a customer's program, one value per
+// customer and program (statistics/CustomerFiles.h).
+inline constexpr const char* CustomerCapacitySection = "CustomerCapacity";
 
 } // namespace QmSettings
 

@@ -1,5 +1,7 @@
 #include "statistics/CustomerLedger.h"
 
+#include "platform/RegionalSettings.h"
+
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -158,6 +160,21 @@ QList<TCustomerProgramRow> TCustomerLedger::rows(const TCustomerCapacities& vend
         std::sort(programs.begin(), programs.end(), codePointLess);
         for (const QString& program : programs)
             rows.append(programRow(name, program, mergedDays(customer.programs[program]), capacities));
+    }
+    return rows;
+}
+
+QList<TDailyPeak> TCustomerLedger::customerRows(const QString& customer) const
+{
+    const auto found = m_customers.constFind(customer);
+    if (found == m_customers.cend())
+        return {};
+    QStringList programs = found->programs.keys();
+    std::sort(programs.begin(), programs.end(), codePointLess);
+    QList<TDailyPeak> rows;
+    for (const QString& program : programs) {
+        for (const DayPeak& day : mergedDays(found->programs[program]))
+            rows.append({program, qm::platform::naiveDateTime(QDate::fromJulianDay(day.day)), day.peak});
     }
     return rows;
 }

@@ -56,6 +56,10 @@ public:
     // One row per customer and program, by customer then program by code point.
     QList<TCustomerProgramRow> rows(const TCustomerCapacities& vendorCapacities = {}) const;
 
+    // The customer's daily peaks, its files merged as rows() merges them: programs
+    // ascending and oldest day first, each stamped at the start of its day.
+    QList<TDailyPeak> customerRows(const QString& customer) const;
+
     // The licences owned that the customer's newest file with a number gives.
     TCapacities fileCapacities(const QString& customer) const;
 

@@ -42,7 +42,13 @@ struct TCustomerFileOrigin
     QString dateWarning = {};
 };
 
-using TStatisticsOrigin = std::variant<std::monostate, TDatabaseOrigin, TCustomerFileOrigin>;
+// Rows of one customer, its files merged (statistics/CustomerLedger.h).
+struct TCustomerOrigin
+{
+    QString customer;
+};
+
+using TStatisticsOrigin = std::variant<std::monostate, TDatabaseOrigin, TCustomerFileOrigin, TCustomerOrigin>;
 
 struct TStatisticsResult
 {

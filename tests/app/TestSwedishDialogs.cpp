@@ -49,7 +49,7 @@ private Q_SLOTS:
         QCOMPARE(chosen, saved);
 
         QString openedIn;
-        answered([] { return ExecuteOpenDialog(nullptr, StatisticsFileOpenRequest()); },
+        answered([] { return ExecuteOpenFilesDialog(nullptr, StatisticsFileOpenRequest()).value(0); },
                  [&](QFileDialog& dialog) {
                      openedIn = dialog.directory().absolutePath();
                      dialog.reject();

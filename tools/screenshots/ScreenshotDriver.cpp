@@ -116,9 +116,9 @@ public:
     {
         return inWorkFolder(request.fileName);
     }
-    QString OpenFileName(QWidget*, const TFileDialogRequest&) override
+    QStringList OpenFileNames(QWidget*, const TFileDialogRequest&) override
     {
-        return inWorkFolder(StatisticsFileSaveRequest().fileName);
+        return {inWorkFolder(StatisticsFileSaveRequest().fileName)};
     }
 
 private:
