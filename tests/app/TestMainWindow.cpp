@@ -155,6 +155,7 @@ void TestMainWindow::captions_data()
         {"TabSheet3", "Resultat i datagrid"},
         {"TabSheet4", "Resultat i grafisk stolpdiagram"},
         {"TabSheet5", "Hjälp"},
+        {"TabSheet7", "Kunder"},
         {"BitBtn5", "Skicka resultat till Quellmar..."},
         {"BitBtn1", "Skapa ut-datafil att skicka till Quellmar..."},
         {"Button7", "&Stäng"},
@@ -189,6 +190,7 @@ void TestMainWindow::startState()
     auto* pages = component<QTabWidget>("PageControl1");
     QCOMPARE(pages->currentWidget(), component("TabSheet1"));
     QVERIFY(!pages->isTabVisible(pages->indexOf(component("TabSheet2"))));
+    QVERIFY(!pages->isTabVisible(pages->indexOf(component("TabSheet7"))));
     QVERIFY(pages->isTabVisible(pages->indexOf(component("TabSheet5"))));
 
     for (const char* name : {"GroupBox2", "GroupBox3", "BitBtn2", "BitBtn3", "UserName", "Password",
