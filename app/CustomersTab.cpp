@@ -3,6 +3,7 @@
 #include "app/FileDialogs.h"
 #include "platform/Error.h"
 #include "platform/RegionalSettings.h"
+#include "render/CustomerReport.h"
 #include "services/MessageDialogs.h"
 #include "services/gui/Named.h"
 #include "statistics/CustomerFiles.h"
@@ -23,21 +24,19 @@ using qm::stats::TCustomerProgramRow;
 
 namespace {
 
-const QString columnTitles[customerColumnCount] = {
-    QStringLiteral("Kund"),          QStringLiteral("Program"),
-    QStringLiteral("Från"),          QStringLiteral("Till"),
-    QStringLiteral("Dagar"),         QStringLiteral("Högsta"),
-    QStringLiteral("P95"),           QStringLiteral("Licenser"),
-    QStringLiteral("% av licenser"), QStringLiteral("Dagar vid licenser"),
-    QStringLiteral("Trend %"),
-};
-
 const QColor overCapacityBackground(255, 205, 205);
 
 // Unknown figures sort before every known one.
 QVariant sortValue(std::optional<int> figure)
 {
     return figure ? qint64(*figure) : std::numeric_limits<qint64>::min();
+}
+
+// The user's short date form, read from the locale once rather than for every cell drawn.
+const QString& shortDayFormat()
+{
+    static const QString format = qm::platform::RegionalSettings().shortDateFormat();
+    return format;
 }
 
 QString figureText(std::optional<int> figure)
@@ -84,7 +83,7 @@ QString columnText(const TCustomerProgramRow& row, int column)
     case ccFirst:
     case ccLast: {
         const QDate day = column == ccFirst ? row.first : row.last;
-        return day.toString(qm::platform::RegionalSettings().shortDateFormat());
+        return day.toString(shortDayFormat());
     }
     case ccCapacity:
         return figureText(row.sizing.capacity);
@@ -146,7 +145,7 @@ QVariant TCustomersModel::data(const QModelIndex& index, int role) const
 QVariant TCustomersModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
     if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section < customerColumnCount)
-        return columnTitles[section];
+        return qm::render::customerTitles().value(section);
     return QAbstractTableModel::headerData(section, orientation, role);
 }
 
