@@ -6,6 +6,9 @@
 #include <QChart>
 #include <QCursor>
 #include <QDateTimeAxis>
+#include <QEvent>
+#include <QGraphicsScene>
+#include <QGraphicsView>
 #include <QLegend>
 #include <QLineSeries>
 #include <QToolTip>
@@ -22,7 +25,6 @@ constexpr qint64 msecsPerDay = 86'400'000;
 constexpr int mostUserSteps = 4;
 constexpr int capacityPenWidth = 2;
 const char programProperty[] = "program";
-const char capacityProperty[] = "capacity";
 
 // The step between the user count's ticks: a whole 1, 2 or 5 times a power of ten, so
 // the labels are round numbers and never repeat a whole number.
@@ -102,9 +104,10 @@ QString programOf(const QObject* line)
     return line->property(programProperty).toString();
 }
 
-bool isCapacityLine(const QObject* line)
+std::optional<int> capacityOf(const QHash<QString, int>& capacities, const QString& program)
 {
-    return line->property(capacityProperty).isValid();
+    const auto capacity = capacities.constFind(program);
+    return capacity == capacities.cend() ? std::nullopt : std::optional(*capacity);
 }
 
 } // namespace
@@ -139,12 +142,20 @@ void TStatisticsChart::SetRows(const QList<qm::stats::TDailyPeak>& rows)
     rebuild();
 }
 
+// Only the licence lines whose number changed are redrawn; the user axis follows them.
 void TStatisticsChart::SetCapacities(const QHash<QString, int>& capacities)
 {
     if (capacities == m_capacities)
         return;
-    m_capacities = capacities;
-    rebuild();
+    const QHash<QString, int> before = std::exchange(m_capacities, capacities);
+    if (!m_chart || m_lines.isEmpty())
+        return;
+    for (int index = 0; index < m_lines.size(); ++index) {
+        const QString& program = m_lines[index].program;
+        if (capacityOf(before, program) != capacityOf(m_capacities, program))
+            showCapacityLine(index);
+    }
+    fitUserAxisToDrawn();
 }
 
 void TStatisticsChart::SetChoices(const TChartChoices& choices)
@@ -180,10 +191,19 @@ void TStatisticsChart::SetForwardProgram(const QString& program)
     showDrawnPrograms();
 }
 
+// Out of sight the chart says its new period at once, and draws the lines when a view shows it.
 void TStatisticsChart::SetPeriod(std::optional<qm::stats::TPeriod> period)
 {
     m_choices.period = period;
-    rebuild();
+    if (!outOfSight()) {
+        rebuild();
+        return;
+    }
+    m_linesOutdated = true;
+    m_period = chosenPeriod();
+    showPeriod();
+    for (QGraphicsView* view : m_chart->scene()->views())
+        view->installEventFilter(this);
 }
 
 QStringList TStatisticsChart::Programs() const
@@ -210,11 +230,34 @@ QColor TStatisticsChart::ProgramColour(const QString& program) const
     return m_colours.value(program, qm::render::programPalette().first());
 }
 
+bool TStatisticsChart::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Show && m_linesOutdated)
+        rebuild();
+    return QObject::eventFilter(watched, event);
+}
+
+// In views that are all hidden. A chart in no view is being drawn as a picture: always now.
+bool TStatisticsChart::outOfSight() const
+{
+    if (!m_chart || !m_chart->scene())
+        return false;
+    const QList<QGraphicsView*> views = m_chart->scene()->views();
+    return !views.isEmpty() && std::none_of(views.cbegin(), views.cend(),
+                                            [](const QGraphicsView* view) { return view->isVisible(); });
+}
+
+qm::stats::TPeriod TStatisticsChart::chosenPeriod() const
+{
+    return m_choices.period.value_or(qm::stats::defaultChartPeriod(m_rows));
+}
+
 void TStatisticsChart::rebuild()
 {
     if (!m_chart)
         return;
-    m_period = m_choices.period.value_or(qm::stats::defaultChartPeriod(m_rows));
+    m_linesOutdated = false;
+    m_period = chosenPeriod();
     m_lines = qm::stats::statisticsChartLines(m_rows, m_period);
     m_colours = qm::render::programColours(m_choices.knownPrograms + Programs());
     removeExtraLines();
@@ -225,13 +268,12 @@ void TStatisticsChart::rebuild()
         m_xAxis->setRange(m_emptyDays.first, m_emptyDays.second);
         fitUserAxis(*m_yAxis, 0);
     } else {
-        for (int index = 0; index < m_lines.size(); ++index) {
+        for (int index = 0; index < m_lines.size(); ++index)
             showProgramLine(index, m_lines[index]);
-            const auto capacity = m_capacities.constFind(m_lines[index].program);
-            if (capacity != m_capacities.cend())
-                addCapacityLine(index, *capacity);
-        }
         fitDateAxis();
+        // Above every program's line, as one made later by a new licence number is.
+        for (int index = 0; index < m_lines.size(); ++index)
+            showCapacityLine(index);
     }
     // Without rows the date axis has no days to name: its starting range is no data.
     m_xAxis->setLabelsVisible(!m_lines.isEmpty());
@@ -249,7 +291,7 @@ void TStatisticsChart::showProgramLine(int index, const qm::stats::TChartLine& l
         series->attachAxis(m_xAxis);
         series->attachAxis(m_yAxis);
         connect(series, &QLineSeries::hovered, this, &TStatisticsChart::showPointText);
-        m_extraLines.append(series);
+        m_programLines.append(series);
     }
     series->setName(line.program);
     series->setProperty(programProperty, line.program);
@@ -257,28 +299,55 @@ void TStatisticsChart::showProgramLine(int index, const qm::stats::TChartLine& l
     series->replace(line.points);
 }
 
-void TStatisticsChart::addCapacityLine(int index, int capacity)
+// The program's dashed line at its licences owned, across the whole date axis; none
+// while they are unknown.
+void TStatisticsChart::showCapacityLine(int index)
+{
+    const QString& program = m_lines[index].program;
+    const std::optional<int> capacity = capacityOf(m_capacities, program);
+    QLineSeries* series = m_capacityLines.value(program);
+    if (!capacity) {
+        if (series)
+            removeLine(m_capacityLines.take(program));
+        return;
+    }
+    if (!series) {
+        series = m_capacityLines[program] = addCapacityLine(index);
+        series->setVisible(IsDrawn(program));
+    }
+    const qreal from = qreal(m_xAxis->min().toMSecsSinceEpoch());
+    const qreal to = qreal(m_xAxis->max().toMSecsSinceEpoch());
+    series->replace({QPointF(from, *capacity), QPointF(to, *capacity)});
+}
+
+QLineSeries* TStatisticsChart::addCapacityLine(int index)
 {
     const QString& program = m_lines[index].program;
     auto* series = new QLineSeries(m_chart);
     series->setObjectName(QStringLiteral("Capacity%1").arg(index + 1));
     series->setProperty(programProperty, program);
-    series->setProperty(capacityProperty, capacity);
     series->setName(program);
     series->setPen(QPen(ProgramColour(program), capacityPenWidth, Qt::DashLine));
     m_chart->addSeries(series);
     series->attachAxis(m_xAxis);
     series->attachAxis(m_yAxis);
-    m_extraLines.append(series);
+    return series;
+}
+
+void TStatisticsChart::removeLine(QLineSeries* series)
+{
+    m_chart->removeSeries(series);
+    delete series;
 }
 
 void TStatisticsChart::removeExtraLines()
 {
-    for (QLineSeries* series : std::as_const(m_extraLines)) {
-        m_chart->removeSeries(series);
-        delete series;
-    }
-    m_extraLines.clear();
+    for (QLineSeries* series : std::as_const(m_programLines))
+        removeLine(series);
+    for (QLineSeries* series : std::as_const(m_capacityLines))
+        removeLine(series);
+    m_programLines.clear();
+    m_capacityLines.clear();
 }
 
 // Each program's lines drawn or not as the choices say, the user axis fitted to what is
@@ -309,13 +378,6 @@ void TStatisticsChart::fitDateAxis()
     m_xAxis->setFormat(dateAxisFormat(m_period));
     m_xAxis->setRange(QDateTime::fromMSecsSinceEpoch(qint64(from)),
                       QDateTime::fromMSecsSinceEpoch(qint64(to)));
-    for (QLineSeries* series : std::as_const(m_extraLines)) {
-        // A capacity line spans the whole date axis.
-        if (isCapacityLine(series)) {
-            const qreal capacity = series->property(capacityProperty).toInt();
-            series->replace({QPointF(from, capacity), QPointF(to, capacity)});
-        }
-    }
 }
 
 // Up to the highest peak or licence line drawn, so a small program shown alone fills the

@@ -1,6 +1,7 @@
 // The statistics chart of the daily rows it is given: whenever they change, the lines are
 // rebuilt as a whole (one replace per line, not one signal per point) and the axes are
-// fitted, so a refresh of 100,000 rows costs one rebuild.
+// fitted, so a refresh of 100,000 rows costs one rebuild. A new licence number moves only
+// that program's dashed line, and a chart out of sight draws a new period when it is shown.
 //
 // With one program over a short range the chart is the single line Series1, drawn by the
 // day. With more, each program has a line in its own colour (ProgramColours.h). Over a
@@ -74,7 +75,8 @@ public:
     QString ForwardProgram() const { return m_choices.forward; }
     void SetForwardProgram(const QString& program);
     // The period to draw by, Day to Year; none gives the range's own (days up to three
-    // months, weeks up to two years, months beyond).
+    // months, weeks up to two years, months beyond). In views that are all hidden, the
+    // title and ShownPeriod follow at once and the lines when a view is shown.
     void SetPeriod(std::optional<qm::stats::TPeriod> period);
     qm::stats::TPeriod ShownPeriod() const { return m_period; }
 
@@ -87,16 +89,22 @@ signals:
     // The programs, their colours or what is drawn changed: legends follow.
     void Changed();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private slots:
     void showPointText(const QPointF& point, bool entered);
 
 private:
+    bool outOfSight() const;
+    qm::stats::TPeriod chosenPeriod() const;
     void rebuild();
     void showProgramLine(int index, const qm::stats::TChartLine& line);
-    void addCapacityLine(int index, int capacity);
+    void showCapacityLine(int index);
+    QLineSeries* addCapacityLine(int index);
+    void removeLine(QLineSeries* series);
     void removeExtraLines();
     void showDrawnPrograms();
-    void fitAxes();
     void fitDateAxis();
     void fitUserAxisToDrawn();
     void showPeriod();
@@ -113,6 +121,10 @@ private:
     qm::stats::TPeriod m_period = qm::stats::TPeriod::Day;
     QHash<QString, QColor> m_colours;
     QList<qm::stats::TChartLine> m_lines;
-    // Lines made for the current rows beyond Series1: further programs and capacities.
-    QList<QLineSeries*> m_extraLines;
+    // m_lines and their series are of an earlier period until a view shows the chart.
+    bool m_linesOutdated = false;
+    // Lines made for the current rows beyond Series1: further programs, and the licence
+    // lines by program.
+    QList<QLineSeries*> m_programLines;
+    QHash<QString, QLineSeries*> m_capacityLines;
 };

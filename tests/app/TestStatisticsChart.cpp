@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QChart>
+#include <QChartView>
 #include <QDateTimeAxis>
 #include <QLineSeries>
 #include <QListWidget>
@@ -42,6 +43,28 @@ QLineSeries* lineNamed(const QChart& chart, const char* name)
     return chart.findChild<QLineSeries*>(QLatin1String(name));
 }
 
+// What a chart draws: each line with its pen, points and whether it shows, in any order,
+// and the user axis's top.
+QStringList drawing(const QChart& chart)
+{
+    QStringList drawn;
+    for (const QLineSeries* line : lines(chart)) {
+        QString points;
+        for (const QPointF& point : line->points())
+            points += QStringLiteral(" %1,%2").arg(point.x()).arg(point.y());
+        drawn.append(QStringLiteral("%1 %2 %3 %4 shown %5:%6")
+                         .arg(line->objectName(), line->pen().color().name())
+                         .arg(int(line->pen().style()))
+                         .arg(line->pen().width())
+                         .arg(line->isVisible())
+                         .arg(points));
+    }
+    drawn.sort();
+    drawn.append(QStringLiteral("users to %1")
+                     .arg(qobject_cast<QValueAxis*>(chart.axes(Qt::Vertical).first())->max()));
+    return drawn;
+}
+
 } // namespace
 
 class TestStatisticsChart : public QObject
@@ -54,6 +77,9 @@ private slots:
     void oneProgramIsSeries1();
     void severalProgramsHaveALineEach();
     void capacityLines();
+    void editedCapacityDrawsAsANewChart_data();
+    void editedCapacityDrawsAsANewChart();
+    void periodOutOfSightIsDrawnWhenShown();
     void hiddenProgramStaysHidden();
     void aLoneProgramIsNeverHidden();
     void colourFollowsTheIdentifier();
@@ -164,6 +190,77 @@ void TestStatisticsChart::capacityLines()
 
     m_chart->SetCapacities({});
     QCOMPARE(chart.series().size(), 3);
+}
+
+using TCapacities = QHash<QString, int>;
+
+void TestStatisticsChart::editedCapacityDrawsAsANewChart_data()
+{
+    QTest::addColumn<TCapacities>("before");
+    QTest::addColumn<TCapacities>("after");
+    QTest::addColumn<QSet<QString>>("hidden");
+    QTest::addColumn<QString>("forward");
+    QTest::newRow("added to a hidden program")
+        << TCapacities{{"ALFA", 5}} << TCapacities{{"ALFA", 5}, {"BETA", 7}} << QSet<QString>{"BETA"}
+        << QString();
+    QTest::newRow("moved above every peak")
+        << TCapacities{{"ALFA", 5}, {"BETA", 7}} << TCapacities{{"ALFA", 5}, {"BETA", 70}} << QSet<QString>()
+        << QString();
+    QTest::newRow("removed, the axis back to the peaks")
+        << TCapacities{{"BETA", 70}} << TCapacities() << QSet<QString>() << QString();
+    QTest::newRow("added, then its program forward")
+        << TCapacities{{"ALFA", 50}} << TCapacities{{"ALFA", 50}, {"GAMMA", 3}} << QSet<QString>() << "GAMMA";
+}
+
+// A licence number typed changes only that program's line; the chart then draws, and
+// hides or brings forward, as a chart made with the new numbers does.
+void TestStatisticsChart::editedCapacityDrawsAsANewChart()
+{
+    QFETCH(TCapacities, before);
+    QFETCH(TCapacities, after);
+    QFETCH(QSet<QString>, hidden);
+    QFETCH(QString, forward);
+    const auto rows = qm::stats::statisticsResult(
+                          {{"ALFA", stamp(26), 4}, {"BETA", stamp(27), 6}, {"GAMMA", stamp(28), 2}}, {})
+                          .rows;
+    m_chart->SetRows(rows);
+    m_chart->SetHiddenPrograms(hidden);
+    m_chart->SetCapacities(before);
+    m_chart->SetCapacities(after);
+    m_chart->SetForwardProgram(forward);
+
+    TStatisticsChart made;
+    const std::unique_ptr<QChart> madeChart(made.chart());
+    made.SetChoices(m_chart->Choices());
+    made.SetRows(rows);
+    made.SetCapacities(after);
+    QCOMPARE(drawing(*m_chart->chart()), drawing(*madeChart));
+}
+
+// A chart on a page not in front draws the period chosen when it comes in front; what it
+// says, and what a saved picture takes, follow the choice at once.
+void TestStatisticsChart::periodOutOfSightIsDrawnWhenShown()
+{
+    const auto rows = qm::stats::statisticsResult({{"ALFA", QDateTime(QDate(2009, 3, 2), QTime(8, 0)), 4},
+                                                   {"BETA", QDateTime(QDate(2009, 7, 1), QTime(8, 0)), 1}},
+                                                  {})
+                          .rows;
+    TStatisticsChart shown;
+    QChartView view(shown.chart());
+    view.resize(400, 300);
+    shown.SetRows(rows);
+    shown.SetPeriod(qm::stats::TPeriod::Month);
+    QCOMPARE(shown.Choices().period, std::optional(qm::stats::TPeriod::Month));
+    QCOMPARE(shown.ShownPeriod(), qm::stats::TPeriod::Month);
+    QCOMPARE(shown.chart()->title(), QStringLiteral("Högsta antal användare per månad"));
+
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    TStatisticsChart made;
+    const std::unique_ptr<QChart> madeChart(made.chart());
+    made.SetRows(rows);
+    made.SetPeriod(qm::stats::TPeriod::Month);
+    QCOMPARE(drawing(*shown.chart()), drawing(*madeChart));
 }
 
 void TestStatisticsChart::hiddenProgramStaysHidden()
