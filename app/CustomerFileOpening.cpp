@@ -6,17 +6,20 @@
 #include <QUrl>
 #include <QWidget>
 
-QString DroppedCustomerFile(const QMimeData& data)
+QStringList DroppedCustomerFiles(const QMimeData& data)
 {
+    QStringList paths;
     for (const QUrl& url : data.urls()) {
-        if (url.isLocalFile() &&
-            QFileInfo(url.toLocalFile()).suffix().compare(u"qmz", Qt::CaseInsensitive) == 0)
-            return url.toLocalFile();
+        if (!url.isLocalFile())
+            continue;
+        const QFileInfo dropped(url.toLocalFile());
+        if (dropped.isDir() || dropped.suffix().compare(u"qmz", Qt::CaseInsensitive) == 0)
+            paths << url.toLocalFile();
     }
-    return {};
+    return paths;
 }
 
-TCustomerFileDrop::TCustomerFileDrop(QWidget& target, std::function<void(const QString&)> open)
+TCustomerFileDrop::TCustomerFileDrop(QWidget& target, std::function<void(const QStringList&)> open)
     : QObject(&target), m_open(std::move(open))
 {
     target.setAcceptDrops(true);
@@ -29,7 +32,7 @@ bool TCustomerFileDrop::eventFilter(QObject* watched, QEvent* event)
     case QEvent::DragEnter:
     case QEvent::DragMove: {
         auto* drag = static_cast<QDragMoveEvent*>(event);
-        if (DroppedCustomerFile(*drag->mimeData()).isEmpty())
+        if (DroppedCustomerFiles(*drag->mimeData()).isEmpty())
             drag->ignore();
         else
             drag->acceptProposedAction();
@@ -37,14 +40,14 @@ bool TCustomerFileDrop::eventFilter(QObject* watched, QEvent* event)
     }
     case QEvent::Drop: {
         auto* drop = static_cast<QDropEvent*>(event);
-        const QString file = DroppedCustomerFile(*drop->mimeData());
-        if (file.isEmpty())
+        const QStringList files = DroppedCustomerFiles(*drop->mimeData());
+        if (files.isEmpty())
             return QObject::eventFilter(watched, event);
         drop->acceptProposedAction();
         // Opened once the drop is over: reading may show a message box, and the
         // dragging program waits for the drop to finish.
         QMetaObject::invokeMethod(
-            this, [this, file] { m_open(file); }, Qt::QueuedConnection);
+            this, [this, files] { m_open(files); }, Qt::QueuedConnection);
         return true;
     }
     default:

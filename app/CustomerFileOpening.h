@@ -1,31 +1,33 @@
-// Opening a customer's statistics data file from outside the window: a file named on the
-// command line (the desktop entry passes a double-clicked ".qmz" file so) and a ".qmz"
-// file dropped onto the window. The window opens either as "Välj fil från kund..." opens
-// the file chosen in its dialog.
+// Opening customers' statistics data files from outside the window: files named on the
+// command line (the desktop entry passes a double-clicked ".qmz" file so) and ".qmz"
+// files or folders dropped onto the window. The window opens them as "Välj fil från
+// kund..." opens the files chosen in its dialog: one file shows its statistics, several
+// or a folder the "Kunder" tab.
 #pragma once
 
 #include <QObject>
-#include <QString>
+#include <QStringList>
 #include <functional>
 
 class QMimeData;
 class QWidget;
 
-// The first local ".qmz" file among dropped data, or an empty text.
-QString DroppedCustomerFile(const QMimeData& data);
+// The local ".qmz" files and folders among dropped data, in their order; empty when
+// there are none.
+QStringList DroppedCustomerFiles(const QMimeData& data);
 
-// Lets the target window take a dragged ".qmz" file and hands a dropped one to `open`.
-// Other data is refused, so the pointer shows that it cannot be dropped.
+// Lets the target window take dragged ".qmz" files and folders and hands dropped ones
+// to `open`. Other data is refused, so the pointer shows that it cannot be dropped.
 class TCustomerFileDrop : public QObject
 {
     Q_OBJECT
 
 public:
-    TCustomerFileDrop(QWidget& target, std::function<void(const QString&)> open);
+    TCustomerFileDrop(QWidget& target, std::function<void(const QStringList&)> open);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    std::function<void(const QString&)> m_open;
+    std::function<void(const QStringList&)> m_open;
 };

@@ -239,8 +239,21 @@ void TCustomersTab::SetLedger(qm::stats::TCustomerLedger ledger)
     CustomerTable->resizeColumnsToContents();
 }
 
+void TCustomersTab::StoredCapacitiesChanged()
+{
+    m_capacitiesChanged = true;
+}
+
+void TCustomersTab::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_capacitiesChanged)
+        showRows();
+}
+
 void TCustomersTab::showRows()
 {
+    m_capacitiesChanged = false;
     m_model->SetRows(m_ledger.rows(qm::stats::storedCustomerCapacities(m_ledger.rows())));
 }
 
@@ -255,7 +268,7 @@ QList<TCustomerProgramRow> TCustomersTab::ShownRows() const
 void TCustomersTab::storeCapacity(const QString& customer, const QString& program,
                                   std::optional<int> licences)
 {
-    qm::stats::storeCustomerCapacity(customer, program, licences);
+    qm::stats::storeCapacity(qm::stats::TCustomerIdentity{customer}, program, licences);
     // The rows are made again once the editor has let go of the model.
     QMetaObject::invokeMethod(this, &TCustomersTab::showRows, Qt::QueuedConnection);
 }

@@ -89,9 +89,15 @@ public:
     const qm::stats::TCustomerLedger& Ledger() const { return m_ledger; }
     // The rows as the table shows them: filtered and in its order.
     QList<qm::stats::TCustomerProgramRow> ShownRows() const;
+    // The vendor typed a customer's number elsewhere (on "Översikt"): the rows are made
+    // again when the tab is next shown.
+    void StoredCapacitiesChanged();
 
 signals:
     void customerChosen(const QString& customer);
+
+protected:
+    void showEvent(QShowEvent* event) override;
 
 private:
     void showRows();
@@ -99,6 +105,7 @@ private:
     void exportCsv();
 
     qm::stats::TCustomerLedger m_ledger;
+    bool m_capacitiesChanged = false;
     TCustomersModel* m_model = nullptr;
     TCustomersFilter* m_filter = nullptr;
     QLineEdit* CustomerFilter = nullptr;

@@ -174,7 +174,8 @@ void TOverviewTab::SetResult(const qm::stats::TStatisticsResult& result)
 {
     m_result = result;
     m_days = qm::stats::overviewDays(m_result.rows);
-    m_capacities = qm::stats::storedCapacities(qm::stats::overviewPrograms(m_days));
+    m_owner = qm::stats::licenceOwnerOf(m_result.origin);
+    m_capacities = qm::stats::storedCapacities(m_owner, qm::stats::overviewPrograms(m_days));
     showPeriodTable();
     m_sizing->SetOverview(m_days, m_capacities);
     m_chart.SetCapacities(m_capacities);
@@ -195,14 +196,19 @@ void TOverviewTab::changeEvent(QEvent* event)
 }
 
 // Only the edited program's figures and the chart's licence lines depend on the number.
+// A customer's number that the vendor empties is the customer's file's again.
 void TOverviewTab::capacityEdited(const QString& program, std::optional<int> licences)
 {
-    qm::stats::storeCapacity(program, licences);
-    if (licences)
-        m_capacities.insert(program, *licences);
+    qm::stats::storeCapacity(m_owner, program, licences);
+    const std::optional<int> owned = qm::stats::storedCapacity(m_owner, program);
+    if (owned)
+        m_capacities.insert(program, *owned);
     else
         m_capacities.remove(program);
+    if (owned != licences)
+        m_sizing->SetOverview(m_days, m_capacities);
     m_chart.SetCapacities(m_capacities);
+    emit CapacityStored();
 }
 
 // Asks where to save and writes there; a failure names the file and the system's reason

@@ -1,10 +1,11 @@
 // The "Översikt" tab beside the grid and the chart: each program's peaks per chosen
-// period, the sizing table with the licences owned (which the user enters there, kept per
-// program in the settings), and the exports: CSV files, the chart as a picture and the
-// printable report. It is computed from the statistics result alone, so it reads the same
+// period, the sizing table with the licences owned (which the user enters there, kept in
+// the settings for the site or the customer whose rows are shown), and the exports: CSV files, the chart as a
+// picture and the printable report. It is computed from the statistics result alone, so it reads the same
 // after "Uppdatera" and on a customer's data file.
 #pragma once
 
+#include "statistics/LicenseCapacity.h"
 #include "statistics/StatisticsOverview.h"
 #include "statistics/StatisticsResult.h"
 
@@ -33,6 +34,10 @@ public:
     // programs read again, its origin in the report.
     void SetResult(const qm::stats::TStatisticsResult& result);
 
+signals:
+    // A licence number was typed and stored.
+    void CapacityStored();
+
 protected:
     void changeEvent(QEvent* event) override;
 
@@ -56,6 +61,7 @@ private:
     TStatisticsChart& m_chart;
     qm::stats::TStatisticsResult m_result;
     qm::stats::TOverviewDays m_days;
+    qm::stats::TLicenceOwner m_owner;
     qm::stats::TCapacities m_capacities;
     TPeriodPeakModel* m_periodPeaks;
     TSizingModel* m_sizing;

@@ -24,6 +24,7 @@
 #include "services/gui/Named.h"
 #include "statistics/ConnectAndRefresh.h"
 #include "statistics/CustomerFiles.h"
+#include "statistics/CustomerLedger.h"
 #include "statistics/DateForms.h"
 #include "statistics/QMVirtualTable.h"
 #include "statistics/ResultMail.h"
@@ -43,6 +44,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRegularExpressionValidator>
 #include <QScreen>
 #include <QShortcut>
 #include <QSpinBox>
@@ -116,6 +118,20 @@ private:
     TBusyCursor m_busy;
 };
 
+QString shownCustomerSuffix(const qm::stats::TStatisticsOrigin& origin)
+{
+    const QString dash = QStringLiteral(" – ");
+    if (const auto* customer = std::get_if<qm::stats::TCustomerOrigin>(&origin))
+        return dash + customer->identity.customer;
+    const auto* file = std::get_if<qm::stats::TCustomerFileOrigin>(&origin);
+    if (!file)
+        return {};
+    const QString fileName = QFileInfo(file->path).fileName();
+    if (file->identity.customer == fileName)
+        return dash + fileName;
+    return dash + QStringLiteral("%1 (%2)").arg(file->identity.customer, fileName);
+}
+
 QString reversedDatesMessage(const qm::stats::TStatisticsSelection& selection)
 {
     const QString format = qm::platform::RegionalSettings().shortDateFormat();
@@ -152,9 +168,10 @@ TfrmQMConcurrentUsersMain::TfrmQMConcurrentUsersMain(QWidget* parent) : QWidget(
 
     Database1 = named(new qm::stats::TStatisticsSession(QStringLiteral("Database1"), this), "Database1");
     buildMail();
-    new TCustomerFileDrop(*this, [this](const QString& path) { OpenCustomerFile(path); });
+    new TCustomerFileDrop(*this, [this](const QStringList& paths) { OpenCustomerFiles(paths); });
     connect(TabSheet7, &TCustomersTab::customerChosen, this,
             [this](const QString& customer) { showCustomer(customer); });
+    connect(TabSheet6, &TOverviewTab::CapacityStored, TabSheet7, &TCustomersTab::StoredCapacitiesChanged);
     connectHandlers();
     setTabOrders();
     placeOnScreen();
@@ -181,6 +198,7 @@ void TfrmQMConcurrentUsersMain::FormCreate()
         ConnectionString = ReadDataLinkConnectionString(DataProviderFile);
         showDataProvider();
     }
+    CustomerName->setText(qm::stats::storedCustomerName());
     PageControl1->setTabVisible(PageControl1->indexOf(TabSheet2), false);
     PageControl1->setTabVisible(PageControl1->indexOf(TabSheet7), false);
 }
@@ -189,7 +207,7 @@ void TfrmQMConcurrentUsersMain::RadioGroup1Click()
 {
     const bool fileMode = RadioGroup1->ItemIndex() == 1;
     setEnabledAll({BitBtn6, DateFormBox, GroupBox4}, fileMode);
-    setEnabledAll({GroupBox2, GroupBox1, BitBtn4, BitBtn3, BitBtn2}, !fileMode);
+    setEnabledAll({GroupBox2, BitBtn3, BitBtn2}, !fileMode);
 }
 
 void TfrmQMConcurrentUsersMain::BitBtn3Click()
@@ -222,10 +240,8 @@ void TfrmQMConcurrentUsersMain::BitBtn2Click()
     const bool connected = Database1->Connected();
     PageControl1->setTabVisible(PageControl1->indexOf(TabSheet2), connected);
     setEnabledAll({BitBtn5, BitBtn1}, connected);
-    if (connected) {
-        Panel4->hide();
-        Panel4->lower();
-    }
+    if (connected)
+        CustomerRows.reset();
     std::optional<QString> failure;
     try {
         // Nothing of the previous connection stays on screen: rows, chart and count go.
@@ -254,7 +270,8 @@ void TfrmQMConcurrentUsersMain::Button7Click()
 }
 
 // Days in the wrong order are refused before any work; a failure leaves the rows shown
-// marked as those of the last refresh that succeeded.
+// marked as those of the last refresh that succeeded. A customer's rows are selected
+// from as they were read.
 void TfrmQMConcurrentUsersMain::BitBtn4Click()
 {
     const qm::stats::TStatisticsSelection selection = OutdatedResultMark->CurrentSelection();
@@ -262,13 +279,15 @@ void TfrmQMConcurrentUsersMain::BitBtn4Click()
         ShowWarning(reversedDatesMessage(selection));
         return;
     }
+    if (CustomerRows) {
+        showSelectedResult(qm::stats::selectedRows(*CustomerRows, selection), selection);
+        return;
+    }
     std::optional<TLongOperation> operation(std::in_place, QStringLiteral("Uppdaterar statistiken"),
                                             QStringLiteral("Uppdaterar statistiken, vänta..."), 1);
     std::optional<QString> failure;
     try {
-        ShowResult(qm::stats::refreshStatistics(*Database1, selection));
-        Label8->setText(QString::number(QMVirtualTable1->RecordCount()));
-        OutdatedResultMark->ResultShown(selection);
+        showSelectedResult(qm::stats::refreshStatistics(*Database1, selection), selection);
     } catch (const qm::Error& error) {
         failure = error.message();
         markShownResultOutdated(QStringLiteral("uppdateringen misslyckades"));
@@ -335,13 +354,7 @@ void TfrmQMConcurrentUsersMain::readCustomerFile(const QString& path)
     std::optional<QString> failure;
     try {
         qm::archive::TZLBArchive archive;
-        qm::stats::TStatisticsResult result =
-            qm::stats::loadCustomerFile(archive, path, DateFormBox->currentData().toString());
-        // A customer's programs are the file's own, coloured among themselves.
-        StatisticsChart1->SetKnownPrograms({});
-        ShowResult(std::move(result));
-        Label8->setText(QString::number(QMVirtualTable1->RecordCount()));
-        OutdatedResultMark->NoResultShown();
+        showCustomerRows(qm::stats::loadCustomerFile(archive, path, DateFormBox->currentData().toString()));
     } catch (const std::exception& error) {
         failure = QString::fromUtf8(error.what());
         markShownResultOutdated(QStringLiteral("filen %1 kunde inte läsas").arg(QFileInfo(path).fileName()));
@@ -349,13 +362,11 @@ void TfrmQMConcurrentUsersMain::readCustomerFile(const QString& path)
     operation.reset();
     // Whether or not the file could be read, the window shows a customer file's state.
     PageControl1->setTabVisible(PageControl1->indexOf(TabSheet2), QMVirtualTable1->RecordCount() > 0);
-    Panel4->show();
-    Panel4->raise();
     if (failure)
         ShowError(qm::stats::readFailureMessage(path, *failure));
     else if (const auto* file = std::get_if<qm::stats::TCustomerFileOrigin>(&ShownResult.origin);
-             file && !file->dateWarning.isEmpty())
-        ShowWarning(file->dateWarning);
+             file && !qm::stats::readWarningMessage(*file).isEmpty())
+        ShowWarning(qm::stats::readWarningMessage(*file));
 }
 
 // Another date form reads the customer file shown again in that form.
@@ -380,24 +391,54 @@ void TfrmQMConcurrentUsersMain::showCustomers(const QStringList& files)
 // A customer's rows, its files merged, shown as one customer's file is.
 void TfrmQMConcurrentUsersMain::showCustomer(const QString& customer)
 {
-    StatisticsChart1->SetKnownPrograms({});
-    ShowResult(qm::stats::statisticsResult(TabSheet7->Ledger().customerRows(customer),
-                                           qm::stats::TCustomerOrigin{customer}));
-    Label8->setText(QString::number(QMVirtualTable1->RecordCount()));
-    OutdatedResultMark->NoResultShown();
+    const qm::stats::TCustomerLedger& ledger = TabSheet7->Ledger();
+    showCustomerRows(
+        qm::stats::statisticsResult(ledger.customerRows(customer),
+                                    qm::stats::TCustomerOrigin{{customer, ledger.fileCapacities(customer)}}));
     PageControl1->setTabVisible(PageControl1->indexOf(TabSheet2), true);
-    Panel4->show();
-    Panel4->raise();
     PageControl1->setCurrentWidget(TabSheet2);
 }
 
-// The window's title and the statistics tab name the customer whose rows are shown.
+// The selection offers the customer's own programs, coloured among themselves, and the
+// days its rows cover.
+void TfrmQMConcurrentUsersMain::showCustomerRows(qm::stats::TStatisticsResult rows)
+{
+    const qm::stats::TSelectionChoices choices = qm::stats::choicesOfRows(rows.rows);
+    CheckListBox1->clear();
+    for (const QString& program : choices.programs)
+        qm::stats::addProgramItem(*CheckListBox1, program);
+    if (choices.range.firstSample.isValid()) {
+        DateTimePicker1->setDate(choices.range.firstSample.date());
+        DateTimePicker2->setDate(choices.range.lastSample.date());
+    }
+    StatisticsChart1->SetKnownPrograms(choices.programs);
+    CustomerRows = rows;
+    ShowResult(std::move(rows));
+    Label8->setText(QString::number(QMVirtualTable1->RecordCount()));
+    OutdatedResultMark->NoResultShown();
+}
+
+void TfrmQMConcurrentUsersMain::showSelectedResult(qm::stats::TStatisticsResult result,
+                                                   const qm::stats::TStatisticsSelection& selection)
+{
+    ShowResult(std::move(result));
+    Label8->setText(QString::number(QMVirtualTable1->RecordCount()));
+    OutdatedResultMark->ResultShown(selection);
+}
+
+// The window's title and the statistics tab name the customer whose rows are shown, and
+// its file when there is one.
 void TfrmQMConcurrentUsersMain::nameShownCustomer()
 {
-    const auto* shown = std::get_if<qm::stats::TCustomerOrigin>(&ShownResult.origin);
-    const QString suffix = shown ? QStringLiteral(" – ") + shown->customer : QString();
+    const QString suffix = shownCustomerSuffix(ShownResult.origin);
     setWindowTitle(windowCaption + suffix);
     PageControl1->setTabText(PageControl1->indexOf(TabSheet2), statisticsTabCaption + suffix);
+}
+
+// The customer's name as the "Inställningar" tab gives it, kept when it is left.
+void TfrmQMConcurrentUsersMain::CustomerNameChange()
+{
+    qm::stats::storeCustomerName(CustomerName->text());
 }
 
 void TfrmQMConcurrentUsersMain::BitBtn5Click()
@@ -479,9 +520,13 @@ QWidget* TfrmQMConcurrentUsersMain::buildSettingsPage()
     fileLayout->addStretch();
     setEnabledAll({GroupBox4, BitBtn6, DateFormBox}, false);
 
+    // The customer's name goes below the file's box, where the database's box is taller.
+    auto* rightColumn = new QVBoxLayout;
+    rightColumn->addWidget(GroupBox4, 1);
+    rightColumn->addWidget(buildCustomerSettings());
     auto* columns = new QHBoxLayout;
     columns->addWidget(buildDatabaseSettings(), 3);
-    columns->addWidget(GroupBox4, 2);
+    columns->addLayout(rightColumn, 2);
     auto* layout = new QVBoxLayout(page);
     layout->addWidget(RadioGroup1);
     layout->addLayout(columns, 1);
@@ -530,6 +575,23 @@ QGroupBox* TfrmQMConcurrentUsersMain::buildDatabaseSettings()
     layout->addWidget(BitBtn2);
     layout->addStretch();
     return GroupBox2;
+}
+
+QGroupBox* TfrmQMConcurrentUsersMain::buildCustomerSettings()
+{
+    GroupBoxCustomer = named(new QGroupBox(QStringLiteral("Kund")), "GroupBoxCustomer");
+    lblCustomerName = captionLabel(QStringLiteral("Kundnamn:"), "lblCustomerName", GroupBoxCustomer);
+    CustomerName = named(new QLineEdit(GroupBoxCustomer), "CustomerName");
+    CustomerName->setToolTip(QStringLiteral(
+        "Namnet står i datafilen och i brevet till Quellmar, så att statistiken hamnar rätt."));
+    // The name is part of the mailed file's name, so it holds nothing a file name cannot.
+    CustomerName->setValidator(
+        new QRegularExpressionValidator(qm::stats::customerNamePattern(), CustomerName));
+    lblCustomerName->setBuddy(CustomerName);
+    auto* layout = new QHBoxLayout(GroupBoxCustomer);
+    layout->addWidget(lblCustomerName);
+    layout->addWidget(CustomerName, 1);
+    return GroupBoxCustomer;
 }
 
 QWidget* TfrmQMConcurrentUsersMain::buildStatisticsPage()
@@ -588,15 +650,6 @@ QFrame* TfrmQMConcurrentUsersMain::buildSelectionStrip()
     selection->setContentsMargins(4, 2, 4, 4);
     selection->setVerticalSpacing(2);
 
-    // Shown in front of the selection when a customer's file is loaded; it covers the
-    // selection box only, never Panel3.
-    Panel4 = named(new QLabel(QStringLiteral("Inga urval möjliga då datafil från kund laddats"), Panel2),
-                   "Panel4");
-    Panel4->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    Panel4->setAlignment(Qt::AlignCenter);
-    Panel4->setAutoFillBackground(true);
-    Panel4->hide();
-
     Panel3 = panel("Panel3", Panel2);
     BitBtn4 = pictureButton(QStringLiteral("Uppdatera"), bpRefresh, "BitBtn4", Panel3);
     Label7 = captionLabel(QStringLiteral("Antal poster:"), "Label7", Panel3);
@@ -614,7 +667,6 @@ QFrame* TfrmQMConcurrentUsersMain::buildSelectionStrip()
     auto* layout = new QGridLayout(Panel2);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(GroupBox1, 0, 0);
-    layout->addWidget(Panel4, 0, 0);
     layout->addWidget(Panel3, 0, 1);
     layout->setColumnStretch(0, 1);
     return Panel2;
@@ -710,6 +762,8 @@ void TfrmQMConcurrentUsersMain::connectHandlers()
         connect(button, &QPushButton::clicked, this, [this, handler = handler] { runHandler(handler); });
     connect(DateFormBox, &QComboBox::activated, this,
             [this] { runHandler(&TfrmQMConcurrentUsersMain::DateFormBoxChange); });
+    connect(CustomerName, &QLineEdit::editingFinished, this,
+            [this] { runHandler(&TfrmQMConcurrentUsersMain::CustomerNameChange); });
 
     // F5 refreshes while the statistics are in front, as the button would.
     auto* refreshKey = new QShortcut(QKeySequence(Qt::Key_F5), this);
@@ -725,7 +779,7 @@ void TfrmQMConcurrentUsersMain::setTabOrders()
 {
     const QList<QWidget*> chains[] = {
         {RadioGroup1->Item(0), RadioGroup1->Item(1), BitBtn3, UserName, Password, BitBtn2, BitBtn6,
-         DateFormBox},
+         DateFormBox, CustomerName},
         ProgramListTools->Controls() + QList<QWidget*>{CheckListBox1, DateTimePicker1, DateTimePicker2,
                                                        SpinEdit1, BitBtn4, PageControl2, wwDBGrid1, DBChart1},
         {BitBtn5, BitBtn1, Button7},

@@ -6,6 +6,7 @@
 #include "statistics/StatisticsResult.h"
 
 #include <QWidget>
+#include <optional>
 
 class QChartView;
 class QComboBox;
@@ -42,11 +43,11 @@ public:
     explicit TfrmQMConcurrentUsersMain(QWidget* parent = nullptr);
 
     // Opens a customer's file as "Välj fil från kund..." opens the one chosen in its
-    // dialog, switching to "Fil från kund" first: the road of a file named on the
-    // command line or dropped onto the window.
+    // dialog, switching to "Fil från kund" first.
     void OpenCustomerFile(const QString& path);
     // Opens customers' files and folders (every ".qmz" below a folder) as the dialog
-    // opens the files chosen in it: one file shows its statistics, several the "Kunder" tab.
+    // opens the files chosen in it: one file shows its statistics, several the "Kunder"
+    // tab. The road of files named on the command line or dropped onto the window.
     void OpenCustomerFiles(const QStringList& paths);
     // Shows a result in the table, the chart and the overview, as "Uppdatera" and a
     // customer's file do.
@@ -68,6 +69,7 @@ private:
     void buildMail();
     QWidget* buildSettingsPage();
     QGroupBox* buildDatabaseSettings();
+    QGroupBox* buildCustomerSettings();
     QWidget* buildStatisticsPage();
     QFrame* buildSelectionStrip();
     QTabWidget* buildResultPages();
@@ -80,9 +82,14 @@ private:
     // with the reason they are outdated.
     void markShownResultOutdated(const QString& reason);
     void DateFormBoxChange();
+    void CustomerNameChange();
+    // Shows a customer's rows, whole, and offers their programs and days to select from.
+    void showCustomerRows(qm::stats::TStatisticsResult rows);
     void showCustomers(const QStringList& files);
     void showCustomer(const QString& customer);
     void nameShownCustomer();
+    void showSelectedResult(qm::stats::TStatisticsResult result,
+                            const qm::stats::TStatisticsSelection& selection);
     void showDataProvider();
     void connectHandlers();
     void setTabOrders();
@@ -111,6 +118,10 @@ private:
     QPushButton* BitBtn6 = nullptr;
     // The form a customer file's dates are read in: found from the dates, or the user's choice.
     QComboBox* DateFormBox = nullptr;
+    // The customer's name, as the data file and the mail to Quellmar give it.
+    QGroupBox* GroupBoxCustomer = nullptr;
+    QLabel* lblCustomerName = nullptr;
+    QLineEdit* CustomerName = nullptr;
 
     QWidget* TabSheet2 = nullptr;
     QFrame* Panel2 = nullptr;
@@ -129,8 +140,6 @@ private:
     QLabel* Label7 = nullptr;
     QLabel* Label8 = nullptr;
     TOutdatedResultMark* OutdatedResultMark = nullptr;
-    // The toolkit's captioned panel: a framed label.
-    QLabel* Panel4 = nullptr;
     QTabWidget* PageControl2 = nullptr;
     QWidget* TabSheet3 = nullptr;
     TResultGrid* wwDBGrid1 = nullptr;
@@ -140,6 +149,9 @@ private:
     TOverviewTab* TabSheet6 = nullptr;
     // The statistics shown: the table, the chart and the overview are filled from it.
     qm::stats::TStatisticsResult ShownResult;
+    // A customer's rows as read, whole, while they are shown: "Uppdatera" selects from
+    // them instead of asking a database.
+    std::optional<qm::stats::TStatisticsResult> CustomerRows;
 
     // The vendor's desk: many customers' files side by side.
     TCustomersTab* TabSheet7 = nullptr;

@@ -164,19 +164,22 @@ TTable periodTable(const QList<stats::TDailyPeak>& rows, stats::TPeriod period)
     return table;
 }
 
-QStringList databaseSelectionLines(const stats::TDatabaseOrigin& origin)
+QStringList choiceLines(const stats::TStatisticsSelection& selection)
 {
-    const stats::TStatisticsSelection& selection = origin.selection;
     const auto day = [](const QDate& date) {
         return date.toString(QStringLiteral("yyyy-MM-dd"));
     };
-    return {QStringLiteral("Dataprovider: %1").arg(origin.dataProvider),
-            QStringLiteral("Program: %1")
+    return {QStringLiteral("Program: %1")
                 .arg(selection.programs.isEmpty() ? QStringLiteral("alla")
                                                   : selection.programs.join(QStringLiteral(", "))),
             QStringLiteral("Datum från och med: %1").arg(day(selection.firstDay)),
             QStringLiteral("Datum till och med: %1").arg(day(selection.lastDay)),
             QStringLiteral("Lägsta antal användare som visas: %1").arg(selection.minimum)};
+}
+
+QStringList choiceLines(const std::optional<stats::TStatisticsSelection>& selection)
+{
+    return selection ? choiceLines(*selection) : QStringList();
 }
 
 // The report's parts, laid out by one writer: counting or drawing.
@@ -208,11 +211,14 @@ struct TReport
 QStringList selectionLines(const stats::TStatisticsOrigin& origin)
 {
     if (const auto* database = std::get_if<stats::TDatabaseOrigin>(&origin))
-        return databaseSelectionLines(*database);
+        return QStringList{QStringLiteral("Dataprovider: %1").arg(database->dataProvider)} +
+               choiceLines(database->selection);
     if (const auto* file = std::get_if<stats::TCustomerFileOrigin>(&origin))
-        return {QStringLiteral("Datafil från kund: %1").arg(QFileInfo(file->path).fileName())};
+        return QStringList{QStringLiteral("Datafil från kund: %1").arg(QFileInfo(file->path).fileName())} +
+               choiceLines(file->selection);
     if (const auto* customer = std::get_if<stats::TCustomerOrigin>(&origin))
-        return {QStringLiteral("Kund: %1").arg(customer->customer)};
+        return QStringList{QStringLiteral("Kund: %1").arg(customer->identity.customer)} +
+               choiceLines(customer->selection);
     return {};
 }
 

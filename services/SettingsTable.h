@@ -21,11 +21,12 @@ inline constexpr TSettingKey DefaultDataProvider{"DataProvider", "DefaultDataPro
 inline constexpr TSettingKey FallbackUserName{"Database", "FallbackUserName", "dbgast"};
 inline constexpr TSettingKey FallbackPassword{"Database", "FallbackPassword", "vakt"};
 
-// The licences owned per program: one value per program identifier, its name made from
-// the identifier (statistics/LicenseCapacity.h), so the section has no fixed names.
+// The site's licences owned: one value per data provider and program identifier, its name
+// made from both (statistics/LicenseCapacity.h), so the section has no fixed names; also
+// the earlier versions' one value per program and which data provider took those over.
 inline constexpr const char* LicenseCapacitySection = "LicenseCapacity";
 // The licences owned that the vendor typed for a customer's program, one value per
-// customer and program (statistics/CustomerFiles.h).
+// customer and program (statistics/LicenseCapacity.h).
 inline constexpr const char* CustomerCapacitySection = "CustomerCapacity";
 
 } // namespace QmSettings

@@ -17,11 +17,6 @@ namespace qm::stats {
 bool connectStatistics(TStatisticsSession& session, const QString& userName, const QString& password);
 
 // What a connected session offers to select from.
-struct TSelectionChoices
-{
-    TSampleRange range;
-    QStringList programs;
-};
 TSelectionChoices selectionChoices(const TStatisticsSession& session);
 
 // The selection's statistics, with the current data provider and the selection as their

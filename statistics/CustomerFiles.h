@@ -1,7 +1,6 @@
 // The vendor's desk in the window: many customers' data files read into one ledger, the
 // files that could not be read named with their reason, and the licences owned that the
-// vendor typed for a customer's program, kept in the settings store (section
-// "CustomerCapacity") apart from the site's own numbers.
+// vendor typed for the customers' programs (statistics/LicenseCapacity.h).
 #pragma once
 
 #include "statistics/CustomerLedger.h"
@@ -30,15 +29,8 @@ TCustomerFilesReading readCustomerFiles(const QStringList& files);
 // One Swedish message naming each unreadable file with its reason.
 QString unreadableFilesMessage(const QList<TUnreadableFile>& unreadable);
 
-// The value name of a customer's program: both identifiers' UTF-8 bytes in hexadecimal,
-// so any customer name and identifier is a safe name and no two pairs share one.
-QString customerCapacityValueName(const QString& customer, const QString& program);
-
-// Stores the vendor's number of at least 1; nothing, or a smaller number, removes it, so
-// the customer's file's number counts again. Needs the settings branch (InitPaths).
-void storeCustomerCapacity(const QString& customer, const QString& program, std::optional<int> licences);
-
-// The vendor's stored numbers of the rows' customers and programs.
+// The vendor's stored numbers of the rows' customers and programs. Needs the settings
+// branch (InitPaths).
 TCustomerCapacities storedCustomerCapacities(const QList<TCustomerProgramRow>& rows);
 
 } // namespace qm::stats

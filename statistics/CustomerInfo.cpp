@@ -191,9 +191,14 @@ TCustomerInfo customerInfoOf(const TStatisticsResult& result, const QString& cus
 TCustomerInfo storedCustomerInfo(const TStatisticsResult& result, const QString& customer,
                                  const TCapacities& capacities)
 {
-    TCapacities owned = storedCapacities(overviewPrograms(result.rows));
+    const TLicenceOwner owner = licenceOwnerOf(result.origin);
+    TCapacities owned = storedCapacities(owner, overviewPrograms(result.rows));
     owned.insert(capacities);
-    return customerInfoOf(result, customer.isEmpty() ? storedCustomerName() : customer, owned);
+    if (!customer.isEmpty())
+        return customerInfoOf(result, customer, owned);
+    // A customer's rows written again stay that customer's.
+    const auto* identity = std::get_if<TCustomerIdentity>(&owner);
+    return customerInfoOf(result, identity ? identity->customer : storedCustomerName(), owned);
 }
 
 QByteArray customerInfoText(const TCustomerInfo& info)

@@ -52,8 +52,8 @@ TCustomerInfo customerInfoOf(const TStatisticsResult& result, const QString& cus
                              const TCapacities& capacities);
 
 // The same with what the settings keep (the customer's name, the licences owned of the
-// result's programs) unless `customer` or `capacities` give others. Needs the settings
-// branch (InitPaths).
+// result's programs by whoever owns them: the site, or the customer whose rows these are)
+// unless `customer` or `capacities` give others. Needs the settings branch (InitPaths).
 TCustomerInfo storedCustomerInfo(const TStatisticsResult& result, const QString& customer = {},
                                  const TCapacities& capacities = {});
 

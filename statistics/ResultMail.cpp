@@ -38,14 +38,23 @@ QString programsText(const QStringList& programs)
     return programs.isEmpty() ? QStringLiteral("(inga program)") : programs.join(QStringLiteral(", "));
 }
 
+void storeCustomerName(const QString& customer)
+{
+    WriteSetting(QLatin1String(customerNameSetting.section), QLatin1String(customerNameSetting.name),
+                 customer.trimmed());
+}
+
+QRegularExpression customerNamePattern()
+{
+    return QRegularExpression(
+        QStringLiteral("\\A[^\\p{Cc}%1]*\\z").arg(QRegularExpression::escape(forbiddenInFileNames)));
+}
+
 void checkCustomerName(const QString& customer)
 {
-    for (const QChar c : customer) {
-        if (c.category() == QChar::Other_Control || forbiddenInFileNames.contains(c))
-            throw qm::Error(
-                QStringLiteral("a customer name cannot hold control characters or any of %1: '%2'")
-                    .arg(forbiddenInFileNames, customer));
-    }
+    if (!customerNamePattern().match(customer).hasMatch())
+        throw qm::Error(QStringLiteral("a customer name cannot hold control characters or any of %1: '%2'")
+                            .arg(forbiddenInFileNames, customer));
 }
 
 QString resultMailSubject(const QList<TDailyPeak>& rows)

@@ -9,6 +9,7 @@
 #include "statistics/CustomerInfo.h"
 #include "statistics/StatisticsResult.h"
 
+#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 
@@ -31,6 +32,8 @@ inline constexpr TSettingDefault customerNameSetting{"Mail", "CustomerName", ""}
 
 QString vendorMailbox();
 QString storedCustomerName();
+// Keeps the name without blanks at its ends; an empty name forgets it.
+void storeCustomerName(const QString& customer);
 
 // The programs named in the mail's subject and body: joined by ", ", or "(inga program)"
 // for rows without any, so the sentences never end in an empty list.
@@ -59,8 +62,10 @@ QStringList resultMailBody(const QList<TDailyPeak>& rows, const QString& custome
 // of its days, which name the attachment and the body.
 TResultMailOptions resultMailOptions(const TStatisticsResult& result);
 
-// Throws qm::Error when a customer name cannot be part of a file name, here or on the
-// vendor's Windows systems.
+// The names that can be part of a file name, here and on the vendor's Windows systems:
+// no control character and none of \ / : * ? " < > |.
+QRegularExpression customerNamePattern();
+// Throws qm::Error when a customer name is not one of them.
 void checkCustomerName(const QString& customer);
 
 // The attachment's name: "qmconcurrentUsers.qmz", with a customer

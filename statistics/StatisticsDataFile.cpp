@@ -3,6 +3,7 @@
 #include "platform/Error.h"
 #include "platform/FileReplacement.h"
 #include "platform/Folders.h"
+#include "statistics/CustomerLedger.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -95,6 +96,22 @@ void readCustomerInfoEntry(qm::archive::TZLBArchive& archive, TCustomerFile& fil
     }
 }
 
+// Both entries of a customer's file: the first's bytes are returned, what the second
+// says goes into `file`, with the file's name and time.
+QByteArray readCustomerEntries(qm::archive::TZLBArchive& archive, const QString& path, TCustomerFile& file)
+{
+    file.path = path;
+    file.modified = QFileInfo(path).lastModified().toUTC();
+    checkDataFileSize(QFileInfo(path).size());
+    archive.OpenArchive(path);
+    if (archive.FileCount() > 0)
+        checkStatisticsTextSize(archive.GetEntry(0).UncompressedSize);
+    QByteArray text = extractEntry(archive, 0);
+    readCustomerInfoEntry(archive, file);
+    archive.CloseArchive();
+    return text;
+}
+
 } // namespace
 
 QString statisticsEntryName()
@@ -134,16 +151,7 @@ QByteArray readStatisticsDataFile(qm::archive::TZLBArchive& archive, const QStri
 TCustomerFile readCustomerFile(qm::archive::TZLBArchive& archive, const QString& path)
 {
     TCustomerFile file;
-    file.path = path;
-    file.modified = QFileInfo(path).lastModified().toUTC();
-    checkDataFileSize(QFileInfo(path).size());
-    archive.OpenArchive(path);
-    if (archive.FileCount() > 0)
-        checkStatisticsTextSize(archive.GetEntry(0).UncompressedSize);
-    const QByteArray text = extractEntry(archive, 0);
-    readCustomerInfoEntry(archive, file);
-    archive.CloseArchive();
-    file.rows = parseStatisticsText(text);
+    file.rows = parseStatisticsText(readCustomerEntries(archive, path, file));
     return file;
 }
 
@@ -159,8 +167,12 @@ TStatisticsResult loadCustomerFile(qm::archive::TZLBArchive& archive, const QStr
 {
     TStatisticsTextFormat format = TStatisticsTextFormat::forLocale();
     format.dateForm = dateForm;
-    TStatisticsText text = readStatisticsText(readStatisticsDataFile(archive, path), format);
-    return statisticsResult(std::move(text.rows), TCustomerFileOrigin{path, text.dateWarning});
+    TCustomerFile file;
+    TStatisticsText text = readStatisticsText(readCustomerEntries(archive, path, file), format);
+    TCustomerIdentity identity{customerOfFile(file), file.info ? file.info->capacities : TCapacities()};
+    return statisticsResult(
+        std::move(text.rows),
+        TCustomerFileOrigin{path, text.dateWarning, std::move(identity), file.infoProblems});
 }
 
 QString writeFailureMessage(const QString& error)
@@ -172,6 +184,19 @@ QString readFailureMessage(const QString& path, const QString& error)
 {
     return QStringLiteral("Det gick inte att läsa data från filen!") + twoCarriageReturns +
            QStringLiteral("Filen \"%1\" kunde inte läsas: %2").arg(path, error);
+}
+
+QString readWarningMessage(const TCustomerFileOrigin& file)
+{
+    QStringList paragraphs;
+    if (!file.dateWarning.isEmpty())
+        paragraphs << file.dateWarning;
+    if (!file.infoProblems.isEmpty())
+        paragraphs << QStringLiteral(
+                          "Uppgifterna om kunden i filen \"%1\" kunde inte läsas helt; raderna visas "
+                          "ändå.\r%2")
+                          .arg(QFileInfo(file.path).fileName(), file.infoProblems.join(u'\r'));
+    return paragraphs.join(twoCarriageReturns);
 }
 
 } // namespace qm::stats

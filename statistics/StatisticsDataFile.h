@@ -30,7 +30,9 @@ void saveStatisticsRows(qm::archive::TZLBArchive& archive, const QList<TDailyPea
 
 // The statistics of a customer's data file: its rows (in the reverse of the file's order,
 // as the table has always listed them) with the file as their origin, their dates read in
-// the form whose key is `dateForm` or, when that is empty, in the form found to fit.
+// the form whose key is `dateForm` or, when that is empty, in the form found to fit. The
+// origin names the customer and its licences owned as the second entry gives them; what
+// is wrong with that entry is named there and costs the rows nothing.
 TStatisticsResult loadCustomerFile(qm::archive::TZLBArchive& archive, const QString& path,
                                    const QString& dateForm = {});
 
@@ -51,5 +53,9 @@ TCustomerFile readCustomerFile(qm::archive::TZLBArchive& archive, const QString&
 // as the archive's own texts (in English) name none.
 QString writeFailureMessage(const QString& error);
 QString readFailureMessage(const QString& path, const QString& error);
+// What the window says of a file it read: how its dates were read, when that is not
+// certain, and what of its second entry could not be read, the rows being shown all the
+// same. Empty when there is nothing to say.
+QString readWarningMessage(const TCustomerFileOrigin& file);
 
 } // namespace qm::stats

@@ -7,8 +7,10 @@
 #include "statistics/StatisticsSelection.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QString>
+#include <optional>
 #include <variant>
 
 namespace qm::stats {
@@ -34,18 +36,32 @@ struct TDatabaseOrigin
     TStatisticsSelection selection;
 };
 
+// Whose rows a customer's file or files hold: the customer as its files name it and the
+// licences owned, per program, that its newest file gives.
+struct TCustomerIdentity
+{
+    QString customer;
+    QHash<QString, int> capacities = {};
+};
+
 // Rows from a customer's data file, with the warning of how its dates were read (empty
-// when that is certain).
+// when that is certain) and why its second entry could not be read whole (the rows count
+// all the same). A selection, when made, has filtered the file's rows.
 struct TCustomerFileOrigin
 {
     QString path;
     QString dateWarning = {};
+    TCustomerIdentity identity = {};
+    QStringList infoProblems = {};
+    std::optional<TStatisticsSelection> selection = {};
 };
 
-// Rows of one customer, its files merged (statistics/CustomerLedger.h).
+// Rows of one customer, its files merged (statistics/CustomerLedger.h), filtered by the
+// selection when one is made.
 struct TCustomerOrigin
 {
-    QString customer;
+    TCustomerIdentity identity;
+    std::optional<TStatisticsSelection> selection = {};
 };
 
 using TStatisticsOrigin = std::variant<std::monostate, TDatabaseOrigin, TCustomerFileOrigin, TCustomerOrigin>;
@@ -65,5 +81,15 @@ TStatisticsResult statisticsResult(QList<TDailyPeak> madeRows, TStatisticsOrigin
 // The programs of the rows in the order of their first row, each once; a row without a
 // program identifier names none.
 QStringList programsOfRows(const QList<TDailyPeak>& rows);
+
+// A customer's rows (of its file or its merged files) as a selection leaves them: the
+// programs chosen (all when none is), the days from the first through the last, peaks
+// of at least the minimum; the origin says the selection. Rows keep their order. A
+// result from a database is returned as it is: its selection was the query's.
+TStatisticsResult selectedRows(const TStatisticsResult& whole, const TStatisticsSelection& selection);
+
+// What a customer's rows offer to select from: their programs, ascending, and the range
+// of their days.
+TSelectionChoices choicesOfRows(const QList<TDailyPeak>& rows);
 
 } // namespace qm::stats

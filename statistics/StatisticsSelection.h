@@ -31,4 +31,11 @@ struct TSampleRange
     QDateTime lastSample;
 };
 
+// What the rows offer to select from: the range of their samples and their programs.
+struct TSelectionChoices
+{
+    TSampleRange range;
+    QStringList programs;
+};
+
 } // namespace qm::stats

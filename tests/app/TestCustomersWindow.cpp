@@ -5,7 +5,9 @@
 #include "app/RadioGroup.h"
 #include "app/UQMConcurrentUsers.h"
 #include "platform/RegionalSettings.h"
+#include "render/OverviewTexts.h"
 #include "statistics/CustomerFiles.h"
+#include "statistics/LicenseCapacity.h"
 #include "statistics/OverviewCsv.h"
 #include "statistics/QMVirtualTable.h"
 #include "statistics/StatisticsDataFile.h"
@@ -106,7 +108,7 @@ void TestCustomersWindow::init()
 void TestCustomersWindow::cleanup()
 {
     for (const QString& customer : {alfa, beta})
-        storeCustomerCapacity(customer, QStringLiteral("QMA"), std::nullopt);
+        storeCapacity(TCustomerIdentity{customer}, QStringLiteral("QMA"), std::nullopt);
     m_window.reset();
     m_dialogs.reset();
     m_messages.reset();
@@ -240,11 +242,22 @@ void TestCustomersWindow::doubleClickShowsThatCustomersRows()
     // Its two files merged, the newer one's 3 winning on 2 March.
     QCOMPARE(rowsOf(*component<TQMVirtualTable>("QMVirtualTable1")),
              (QStringList{"QMA|4", "QMA|3", "QMA|5"}));
+    // The overview counts the customer's licences: its newer file's 10, then the vendor's.
+    QAbstractItemModel* sizing = component<QTableView>("SizingGrid")->model();
+    QCOMPARE(sizing->index(0, qm::render::scCapacity).data().toString(), QStringLiteral("10"));
+    QVERIFY(sizing->setData(sizing->index(0, qm::render::scCapacity), QStringLiteral("4")));
+    QCOMPARE(vendorCapacity(alfa, QStringLiteral("QMA")), 4);
+    m_window->show();
+    pages->setCurrentWidget(component("TabSheet7"));
+    QCOMPARE(shownLines(table()).first(), QStringLiteral("Alfa AB|QMA|5|4|125"));
+    pages->setCurrentWidget(component("TabSheet2"));
+    QVERIFY(sizing->setData(sizing->index(0, qm::render::scCapacity), QString()));
+    QCOMPARE(sizing->index(0, qm::render::scCapacity).data().toString(), QStringLiteral("10"));
 
-    // One customer's file shows as before, its statistics named no more.
+    // One customer's file names the customer and the file.
     m_window->OpenCustomerFile(path("alfa-april.qmz"));
-    QCOMPARE(pages->tabText(pages->indexOf(component("TabSheet2"))), QStringLiteral("Statistik"));
-    QVERIFY(!m_window->windowTitle().contains(alfa));
+    QCOMPARE(pages->tabText(pages->indexOf(component("TabSheet2"))),
+             QStringLiteral("Statistik – Alfa AB (alfa-april.qmz)"));
     QCOMPARE(rowsOf(*component<TQMVirtualTable>("QMVirtualTable1")), (QStringList{"QMA|3", "QMA|4"}));
 }
 

@@ -4,6 +4,7 @@
 #include "app/RadioGroup.h"
 #include "app/UQMConcurrentUsers.h"
 #include "platform/RegionalSettings.h"
+#include "render/OverviewTexts.h"
 #include "services/QuellmarTools.h"
 #include "statistics/QMVirtualTable.h"
 #include "statistics/StatisticsDataFile.h"
@@ -17,6 +18,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QDateEdit>
+#include <QDir>
 #include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
@@ -25,6 +28,7 @@
 #include <QMimeData>
 #include <QScopeGuard>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
@@ -74,11 +78,14 @@ private Q_SLOTS:
     void writesTheTableAsADataFile();
     void cancelledDialogsChangeNothing();
     void readsACustomerFile();
+    void selectsFromACustomerFile();
+    void namesWhatOfTheSecondEntryCouldNotBeRead();
     void anEmptyFileHidesTheStatisticsTab();
     void datesThatReadTwoWaysWarnAndTheFormCanBeChosen();
     void opensAFileFromOutside_data();
     void opensAFileFromOutside();
     void otherDroppedFilesAreRefused();
+    void droppedFilesAndFoldersShowTheCustomers();
     void dialogsOpenInTheLastFolder();
     void failuresShowTheirSwedishMessage_data();
     void failuresShowTheirSwedishMessage();
@@ -203,7 +210,6 @@ void TestDataFileWindow::cancelledDialogsChangeNothing()
     QCOMPARE(m_dialogs->requests().size(), 2);
     QCOMPARE(m_dialogs->requests().last().fileName, QString());
     QVERIFY(m_messages->shown().isEmpty());
-    QVERIFY(component("Panel4")->isHidden());
     QCOMPARE(table().RecordCount(), 3);
     QCOMPARE(QDir(m_folder->path()).entryList({QStringLiteral("*.qmz")}), QStringList());
 }
@@ -224,9 +230,67 @@ void TestDataFileWindow::readsACustomerFile()
     QCOMPARE(rowsOf(table()), (QStringList{"ALFA|7", "ALFA|4", "BETA|9"}));
     QCOMPARE(component<QLabel>("Label8")->text(), QStringLiteral("3"));
     QVERIFY(statisticsTabShown());
-    QVERIFY(!component("Panel4")->isHidden());
     QVERIFY(!component("BitBtn1")->isEnabled());
     QVERIFY(!component("BitBtn5")->isEnabled());
+}
+
+// The selection offers the file's programs and days, and "Uppdatera" selects from the
+// file's rows; the overview counts the customer's licences, as its file gives them.
+void TestDataFileWindow::selectsFromACustomerFile()
+{
+    TCustomerInfo info;
+    info.customer = QStringLiteral("Kund AB");
+    info.capacities.insert(QStringLiteral("ALFA"), 5);
+    qm::archive::TZLBArchive archive;
+    saveStatisticsRows(archive, refreshOrder, path("customer.qmz"), info);
+
+    clickReadingFile(path("customer.qmz"));
+
+    QVERIFY(m_messages->shown().isEmpty());
+    QCOMPARE(m_window->windowTitle(),
+             QStringLiteral("Quellmar samtidiga användarstatistik   version 1.1 – Kund AB (customer.qmz)"));
+    auto* programs = component<QListWidget>("CheckListBox1");
+    QCOMPARE(programs->count(), 2);
+    QCOMPARE(programs->item(0)->text(), QStringLiteral("ALFA"));
+    QCOMPARE(component<QDateEdit>("DateTimePicker1")->date(), QDate(2024, 3, 29));
+    QCOMPARE(component<QDateEdit>("DateTimePicker2")->date(), QDate(2024, 3, 31));
+    QAbstractItemModel* sizing = component<QTableView>("SizingGrid")->model();
+    QCOMPARE(sizing->index(0, qm::render::scCapacity).data().toString(), QStringLiteral("5"));
+
+    component<QDateEdit>("DateTimePicker1")->setDate(QDate(2024, 3, 30));
+    component<QAbstractButton>("BitBtn4")->click();
+    QCOMPARE(rowsOf(table()), (QStringList{"ALFA|4", "BETA|9"}));
+    programs->item(1)->setCheckState(Qt::Checked);
+    component<QAbstractButton>("BitBtn4")->click();
+    QCOMPARE(rowsOf(table()), QStringList{"BETA|9"});
+    QCOMPARE(component<QLabel>("Label8")->text(), QStringLiteral("1"));
+    QVERIFY(component<QLabel>("lblOutdatedResult")->isHidden());
+    QVERIFY(m_messages->shown().isEmpty());
+
+    // Another file's rows are selected from, not the first one's.
+    saveStatisticsRows(archive, {{"GAMMA", at(2024, 5, 1, 7), 3}}, path("other.qmz"));
+    clickReadingFile(path("other.qmz"));
+    component<QAbstractButton>("BitBtn4")->click();
+    QCOMPARE(rowsOf(table()), QStringList{"GAMMA|3"});
+}
+
+// A second entry that cannot be read whole costs the rows nothing; the window says what
+// could not be read.
+void TestDataFileWindow::namesWhatOfTheSecondEntryCouldNotBeRead()
+{
+    qm::archive::TZLBArchive archive;
+    writeStatisticsDataFile(archive, path("customer.qmz"), statisticsTextOf(refreshOrder),
+                            "format=1\r\ncapacity=many;ALFA\r\n");
+
+    clickReadingFile(path("customer.qmz"));
+
+    QCOMPARE(table().RecordCount(), 3);
+    QCOMPARE(m_messages->shown().size(), 1);
+    const QString text = m_messages->shown()[0].text;
+    QVERIFY2(text.startsWith(QStringLiteral("Uppgifterna om kunden i filen \"customer.qmz\" kunde inte läsas "
+                                            "helt; raderna visas ändå.\r")) &&
+                 text.contains(QStringLiteral("Rad 2 i kundinfo.txt")),
+             qPrintable(text));
 }
 
 void TestDataFileWindow::anEmptyFileHidesTheStatisticsTab()
@@ -242,7 +306,6 @@ void TestDataFileWindow::anEmptyFileHidesTheStatisticsTab()
     QCOMPARE(table().RecordCount(), 0);
     QCOMPARE(component<QLabel>("Label8")->text(), QStringLiteral("0"));
     QVERIFY(!statisticsTabShown());
-    QVERIFY(!component("Panel4")->isHidden());
 }
 
 // 10/11/2024 is a date to day-first and month-first readers alike: the window says which
@@ -309,11 +372,9 @@ void TestDataFileWindow::opensAFileFromOutside()
     QCOMPARE(component<TRadioGroup>("RadioGroup1")->ItemIndex(), 1);
     QVERIFY(component("BitBtn6")->isEnabled());
     QVERIFY(!component("GroupBox2")->isEnabled());
-    QVERIFY(!component("BitBtn4")->isEnabled());
     QCOMPARE(rowsOf(table()), (QStringList{"ALFA|7", "ALFA|4", "BETA|9"}));
     QCOMPARE(component<QLabel>("Label8")->text(), QStringLiteral("3"));
     QVERIFY(statisticsTabShown());
-    QVERIFY(!component("Panel4")->isHidden());
     QVERIFY(component("BitBtn1")->isEnabled()); // as the connect left it
 }
 
@@ -325,6 +386,28 @@ void TestDataFileWindow::otherDroppedFilesAreRefused()
     QApplication::sendEvent(m_window.get(), &enter);
     QVERIFY(!enter.isAccepted());
     QCOMPARE(component<TRadioGroup>("RadioGroup1")->ItemIndex(), 0);
+}
+
+// Several files, or a folder, dropped at once are the vendor's customers side by side.
+void TestDataFileWindow::droppedFilesAndFoldersShowTheCustomers()
+{
+    QVERIFY(QDir().mkpath(path("kunder")));
+    for (const char* name : {"kunder/a.qmz", "kunder/b.qmz", "c.qmz"})
+        writeCustomerFile(path(name));
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(path("kunder")), QUrl::fromLocalFile(path("c.qmz"))});
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(m_window.get(), &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(m_window.get(), &drop);
+    QVERIFY(drop.isAccepted());
+    QCoreApplication::processEvents();
+
+    QVERIFY(m_messages->shown().isEmpty());
+    auto* pages = component<QTabWidget>("PageControl1");
+    QCOMPARE(pages->currentWidget(), component("TabSheet7"));
+    QCOMPARE(component<QTableView>("CustomerTable")->model()->rowCount(), 6); // 3 customers, 2 programs
 }
 
 void TestDataFileWindow::dialogsOpenInTheLastFolder()
@@ -387,7 +470,6 @@ void TestDataFileWindow::failuresShowTheirSwedishMessage()
         QCOMPARE(mark->text(), QStringLiteral("Inaktuellt: filen bad.qmz kunde inte läsas"));
     QCOMPARE(component<QLabel>("Label8")->text(), before);
     QCOMPARE(statisticsTabShown(), rowsBefore);
-    QVERIFY(!component("Panel4")->isHidden());
 }
 
 void TestDataFileWindow::writeFailureShowsItsMessage_data()

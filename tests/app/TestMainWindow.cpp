@@ -151,7 +151,8 @@ void TestMainWindow::captions_data()
         {"BitBtn4", "Uppdatera"},
         {"Label7", "Antal poster:"},
         {"Label8", "(tryck uppdatera)"},
-        {"Panel4", "Inga urval möjliga då datafil från kund laddats"},
+        {"GroupBoxCustomer", "Kund"},
+        {"lblCustomerName", "Kundnamn:"},
         {"TabSheet3", "Resultat i datagrid"},
         {"TabSheet4", "Resultat i grafisk stolpdiagram"},
         {"TabSheet5", "Hjälp"},
@@ -198,7 +199,6 @@ void TestMainWindow::startState()
         QVERIFY2(component(name)->isEnabled(), name);
     for (const char* name : {"GroupBox4", "BitBtn6", "BitBtn1", "BitBtn5"})
         QVERIFY2(!component(name)->isEnabled(), name);
-    QVERIFY(component("Panel4")->isHidden());
     QCOMPARE(component<QLineEdit>("Password")->echoMode(), QLineEdit::Password);
     QCOMPARE(component("Button7")->toolTip(), QStringLiteral("Stänger Journalen"));
     for (const char* name : {"BitBtn1", "BitBtn2", "BitBtn3", "BitBtn4", "BitBtn5", "BitBtn6"})
@@ -306,14 +306,12 @@ void TestMainWindow::connectionTypeSwitch()
     const int statistics = pages->indexOf(component("TabSheet2"));
     // The state a loaded customer file leaves behind.
     pages->setTabVisible(statistics, true);
-    component("Panel4")->show();
     component("BitBtn1")->setEnabled(true);
     pages->setCurrentIndex(statistics);
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
-    QCOMPARE(component("Panel4")->geometry(), component("GroupBox1")->geometry());
 
     const char* const fileControls[] = {"BitBtn6", "GroupBox4"};
-    const char* const databaseControls[] = {"GroupBox2", "GroupBox1", "BitBtn4", "BitBtn3", "BitBtn2"};
+    const char* const databaseControls[] = {"GroupBox2", "BitBtn3", "BitBtn2"};
     auto* radio = component<TRadioGroup>("RadioGroup1");
     for (int index : {1, 0, 1}) {
         radio->Item(index)->click();
@@ -322,7 +320,9 @@ void TestMainWindow::connectionTypeSwitch()
             QVERIFY2(component(name)->isEnabled() == (index == 1), name);
         for (const char* name : databaseControls)
             QVERIFY2(component(name)->isEnabled() == (index == 0), name);
-        QVERIFY(!component("Panel4")->isHidden());
+        // The selection serves a customer's rows as well as a database's.
+        QVERIFY(component("GroupBox1")->isEnabled());
+        QVERIFY(component("BitBtn4")->isEnabled());
         QVERIFY(pages->isTabVisible(statistics));
         QVERIFY(component("BitBtn1")->isEnabled());
         QVERIFY(!component("BitBtn5")->isEnabled());

@@ -157,7 +157,6 @@ void TestRoadsEndToEnd::customerSiteThenVendor()
     QStringList reversed = refreshed;
     std::reverse(reversed.begin(), reversed.end());
     QCOMPARE(gridRows(findComponent<QTableView>(window.get(), "wwDBGrid1")), reversed);
-    QVERIFY(!findComponent<QWidget>(window.get(), "Panel4")->isHidden());
 
     // Shut-down: the window closes, the unit's end tells the progress program to quit.
     window.reset();

@@ -46,6 +46,9 @@
 
 namespace {
 
+// The site of the test's data provider, whose licences owned the overview keeps.
+const qm::stats::TSiteLicences testSite{QStringLiteral("Test.udl")};
+
 const QList<LicenseSample> samples{
     {"ALFA", "2024-03-29 08:00:00", 3},   {"ALFA", "2024-03-29 12:00:00", 7},
     {"ALFA", "2024-03-31 02:30:00", 4},   {"BETA", "2024-03-31 00:00:00", 6},
@@ -291,7 +294,7 @@ void TestStatisticsWindow::overviewFollowsTheTableAndExports()
 
     QVERIFY(sizing->setData(sizing->index(1, qm::render::scCapacity), QStringLiteral("7")));
     QCOMPARE(sizing->index(1, qm::render::scPeakPercent).data().toString(), QStringLiteral("114 %"));
-    QCOMPARE(qm::stats::storedCapacity(QStringLiteral("BETA")), std::optional<int>(7));
+    QCOMPARE(qm::stats::storedCapacity(testSite, QStringLiteral("BETA")), std::optional<int>(7));
     QVERIFY(!sizing->setData(sizing->index(1, qm::render::scCapacity), QStringLiteral("sju")));
     QCOMPARE(sizing->index(1, qm::render::scCapacity).data().toString(), QStringLiteral("7"));
     const QChart* chart = component<QChartView>("DBChart1")->chart();
@@ -309,7 +312,7 @@ void TestStatisticsWindow::overviewFollowsTheTableAndExports()
     component<QAbstractButton>("btnPrintReport")->click();
     QVERIFY(readFile(folder.filePath(QStringLiteral("rapport.pdf"))).startsWith("%PDF"));
     QVERIFY(m_messages->shown().isEmpty());
-    qm::stats::storeCapacity(QStringLiteral("BETA"), std::nullopt);
+    qm::stats::storeCapacity(testSite, QStringLiteral("BETA"), std::nullopt);
 }
 
 // A program's colour is fixed among all of the connection's programs, whichever are

@@ -40,13 +40,15 @@ private slots:
                            {"Ö;S", "2008-12-31 11:00:00", 4},
                            {"Ö;S", "2009-01-02 11:00:00", 7}});
         writeFile(path("log.udl"), windowsDataLinkBytes(m_database.connectionString()));
+        // Stored the way the window stores it for the data provider's site; qmtool runs in
+        // the same folder, so it reads the same settings branch. The data file carries the
+        // number to the vendor, where the file's rows count it as their customer's.
+        InitPaths();
+        qm::stats::storeCapacity(qm::stats::TSiteLicences{QStringLiteral("log.udl")}, QStringLiteral("ALFA"),
+                                 6);
         const QmtoolResult written =
             runQmtool({"stats", "--udl", path("log.udl"), "--write", path("log.qmz")});
         QVERIFY2(written.status == 0, written.err.constData());
-        // Stored the way the window stores it; qmtool runs in the same folder, so it
-        // reads the same settings branch.
-        InitPaths();
-        qm::stats::storeCapacity(QStringLiteral("ALFA"), 6);
     }
 
     void prints_data()

@@ -78,12 +78,14 @@ OverviewArguments parseArguments(const QStringList& args)
     return arguments;
 }
 
-// The numbers kept in the settings of the current folder's branch for the programs, with
+// The numbers kept in the settings of the current folder's branch for the result's
+// programs, by whoever owns them (the data provider's site or the file's customer), with
 // the command line's over them.
-TCapacities runCapacities(const QStringList& programs, const TCapacities& overrides)
+TCapacities runCapacities(const qm::stats::TStatisticsResult& result, const TCapacities& overrides)
 {
     InitPaths();
-    TCapacities capacities = qm::stats::storedCapacities(programs);
+    TCapacities capacities = qm::stats::storedCapacities(qm::stats::licenceOwnerOf(result.origin),
+                                                         qm::stats::overviewPrograms(result.rows));
     capacities.insert(overrides);
     return capacities;
 }
@@ -123,8 +125,7 @@ int qmtool::runOverview(const QStringList& args)
     OverviewArguments arguments;
     const auto work = [&arguments](QTextStream& out) {
         const qm::stats::TStatisticsResult result = loadStatistics(arguments.input, "overview");
-        const TCapacities capacities =
-            runCapacities(qm::stats::overviewPrograms(result.rows), arguments.capacityOverrides);
+        const TCapacities capacities = runCapacities(result, arguments.capacityOverrides);
         out << overviewText(result.rows, capacities, arguments);
         if (!arguments.pdfFile.isEmpty())
             writeReport(result, capacities, arguments);

@@ -30,6 +30,7 @@
 #include <QDateEdit>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QListWidget>
 #include <QProgressBar>
 #include <QRandomGenerator>
@@ -139,8 +140,9 @@ void showStatistics(TfrmQMConcurrentUsersMain& window, const char* resultPage)
 void storeShownCapacities(const QListWidget& programs)
 {
     const int licences[shownProgramCount] = {20, 55, 95};
+    const qm::stats::TSiteLicences site{QFileInfo(DataProviderFile).fileName()};
     for (int i = 0; i < std::min(shownProgramCount, programs.count()); ++i)
-        qm::stats::storeCapacity(programs.item(i)->text(), licences[i]);
+        qm::stats::storeCapacity(site, programs.item(i)->text(), licences[i]);
 }
 
 void connectAndRefresh(TfrmQMConcurrentUsersMain& window)
