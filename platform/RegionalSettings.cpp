@@ -29,10 +29,26 @@ bool isYearRunOfTwo(const QString& format, qsizetype i)
     return isYear(i) && isYear(i + 1) && !isYear(i - 1) && !isYear(i + 2);
 }
 
-// Windows' short dates carry four-digit years; a two-digit year would not survive the
-// trip through a file, so "yy" is widened.
+// Whether the format names the month or the weekday ("MMM", "ddd") anywhere outside its
+// quoted literals.
+bool namesMonthOrWeekday(const QString& format)
+{
+    bool names = false;
+    editPattern(format, [&names](QString&, const QString& pattern, qsizetype i) {
+        const QChar c = pattern[i];
+        names = names || ((c == u'M' || c == u'd') && pattern.mid(i, 3) == QString(3, c));
+    });
+    return names;
+}
+
+// Windows' short dates are numbers with four-digit years; a two-digit year would not
+// survive the trip through a file, so "yy" is widened. A locale whose short date names the
+// month (the C locale's "d MMM yyyy") writes ISO dates instead: no reader of the files
+// reads names.
 QString windowsShortDate(const QString& qtFormat)
 {
+    if (namesMonthOrWeekday(qtFormat))
+        return QStringLiteral("yyyy-MM-dd");
     return editPattern(qtFormat, [](QString& out, const QString& format, qsizetype i) {
         out += format[i];
         if (isYearRunOfTwo(format, i))

@@ -111,6 +111,28 @@ private Q_SLOTS:
                      qPrintable(warning));
     }
 
+    // What a machine writes, it reads back in its own form, whatever its locale: the C
+    // locale's short date names the month, which no reader of the files reads.
+    void everyLocaleReadsWhatItWrites_data()
+    {
+        QTest::addColumn<QLocale>("locale");
+        for (const QLocale& locale :
+             {QLocale::c(), QLocale(QStringLiteral("sv_SE")), QLocale(QStringLiteral("en_US")),
+              QLocale(QStringLiteral("de_DE")), QLocale(QStringLiteral("fr_FR")),
+              QLocale(QStringLiteral("ja_JP")), QLocale(QStringLiteral("fi_FI"))})
+            QTest::newRow(qPrintable(locale.name())) << locale;
+    }
+    void everyLocaleReadsWhatItWrites()
+    {
+        QFETCH(QLocale, locale);
+        const qm::platform::RegionalSettings regional(locale);
+        for (const QDateTime& stamp : {qm::platform::naiveDateTime(QDate(2024, 1, 3), QTime(6, 5, 9)),
+                                       qm::platform::naiveDateTime(QDate(2022, 12, 31), QTime(23, 0))}) {
+            const QString text = regional.dateTimeToText(stamp);
+            QCOMPARE(regional.writtenForm().read(text), std::optional(stamp));
+        }
+    }
+
     void anUnknownFormIsRefusedWithTheKeys()
     {
         const QList<TDateForm> forms =
