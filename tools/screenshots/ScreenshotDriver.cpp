@@ -231,6 +231,60 @@ void shootLargeSite(const QString& folder)
     QDir().rename(QStringLiteral("licensoversikt.pdf"), QStringLiteral("licensoversikt-40.pdf"));
 }
 
+// Three customers' monthly files at the vendor, one customer in two of them: their
+// programs' daily peaks over a year, growing or shrinking, some over the licences owned.
+struct ScreenshotCustomer
+{
+    const char* name;
+    QList<std::pair<const char*, int>> programs; // identifier and licences owned
+    double growth;                               // per year
+};
+
+QStringList writeCustomerFiles()
+{
+    const ScreenshotCustomer customers[] = {
+        {"Kommun Norr", {{"QM EKONOMI", 40}, {"QM LÖN", 25}, {"QM PERSONAL", 60}}, 0.3},
+        {"Region Syd", {{"QM EKONOMI", 120}, {"QM INKÖP", 30}, {"QM LAGER", 45}, {"QM ORDER", 80}}, -0.2},
+        {"Bolaget Väst", {{"QM FAKTURA", 10}, {"QM KASSA", 6}}, 0.15},
+    };
+    QRandomGenerator random(2027);
+    const QDate first(2025, 12, 1);
+    qm::archive::TZLBArchive archive;
+    QStringList files;
+    for (const ScreenshotCustomer& customer : customers) {
+        qm::stats::TCustomerInfo info;
+        info.customer = QString::fromUtf8(customer.name);
+        QList<qm::stats::TDailyPeak> rows;
+        for (const auto& [program, licences] : customer.programs) {
+            info.capacities.insert(QString::fromUtf8(program), licences);
+            for (QDate day = first; day < first.addYears(1); day = day.addDays(1)) {
+                const double trend = 1 + customer.growth * first.daysTo(day) / 365.0;
+                const double share = day.dayOfWeek() > 5 ? 0.15 : 0.5 + 0.4 * random.generateDouble();
+                rows.append({QString::fromUtf8(program), QDateTime(day, QTime(7, 45)),
+                             std::max(1, int(licences * share * trend + 0.5))});
+            }
+        }
+        // The first half of the year in one file, the second in a later one.
+        const qsizetype half = rows.size() / 2;
+        for (const auto& [part, name] : {std::pair(rows.mid(0, half), "1"), std::pair(rows.mid(half), "2")}) {
+            info.written = QDateTime::currentDateTimeUtc();
+            files << QDir::current().absoluteFilePath(QStringLiteral("%1-%2.qmz").arg(info.customer, name));
+            qm::stats::saveStatisticsRows(archive, part, files.last(), info);
+        }
+    }
+    return files;
+}
+
+void shootCustomers(const QString& folder)
+{
+    TfrmQMConcurrentUsersMain window;
+    showAndWait(window);
+    window.OpenCustomerFiles(writeCustomerFiles());
+    window.resize(statisticsSize.width() + 200, statisticsSize.height() - 140);
+    settle();
+    saveShot(window, folder, QStringLiteral("customers"));
+}
+
 // The vendor's road: a fresh window reads the customer's file, without a database.
 void shootVendorRoad(const QString& folder)
 {
@@ -301,6 +355,7 @@ int main(int argc, char* argv[])
     shootLargeSite(folder);
     shootCustomerRoad(folder);
     shootVendorRoad(folder);
+    shootCustomers(folder);
     shootDataProviders(folder);
     shootDataLinkEditor(folder, dataLink);
     shootProgressWindow(folder);
