@@ -1,5 +1,6 @@
 #include "app/CustomersTab.h"
 
+#include "app/BusyCursor.h"
 #include "app/FileDialogs.h"
 #include "platform/Error.h"
 #include "platform/RegionalSettings.h"
@@ -205,6 +206,7 @@ TCustomersTab::TCustomersTab(QWidget* parent) : QWidget(parent)
     CustomerFilter->setClearButtonEnabled(true);
     OverCapacityOnly = named(new QCheckBox(QStringLiteral("Bara över licenserna"), this), "OverCapacityOnly");
     ExportCsv = named(new QPushButton(QStringLiteral("Exportera CSV..."), this), "ExportCustomersCsv");
+    PrintReport = named(new QPushButton(QStringLiteral("Skriv ut rapport..."), this), "PrintCustomersReport");
     CustomerTable = named(new QTableView(this), "CustomerTable");
     CustomerTable->setModel(m_filter);
     CustomerTable->setSortingEnabled(true);
@@ -221,20 +223,23 @@ TCustomersTab::TCustomersTab(QWidget* parent) : QWidget(parent)
             emit customerChosen(m_model->Row(m_filter->mapToSource(index).row()).customer);
     });
     connect(ExportCsv, &QPushButton::clicked, this, &TCustomersTab::exportCsv);
+    connect(PrintReport, &QPushButton::clicked, this, &TCustomersTab::printReport);
 
     auto* tools = new QHBoxLayout;
     tools->addWidget(CustomerFilter, 1);
     tools->addWidget(OverCapacityOnly);
     tools->addWidget(ExportCsv);
+    tools->addWidget(PrintReport);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);
     layout->addLayout(tools);
     layout->addWidget(CustomerTable, 1);
 }
 
-void TCustomersTab::SetLedger(qm::stats::TCustomerLedger ledger)
+void TCustomersTab::SetLedger(qm::stats::TCustomerLedger ledger, int fileCount)
 {
     m_ledger = std::move(ledger);
+    m_fileCount = fileCount;
     showRows();
     CustomerTable->resizeColumnsToContents();
 }
@@ -275,12 +280,29 @@ void TCustomersTab::storeCapacity(const QString& customer, const QString& progra
 
 void TCustomersTab::exportCsv()
 {
-    const QString path = ExecuteSaveDialog(
-        this, {QStringLiteral("CSV-filer (*.csv)"), QStringLiteral("csv"), QStringLiteral("kunder.csv"), {}});
+    saveShownRows(
+        {QStringLiteral("CSV-filer (*.csv)"), QStringLiteral("csv"), QStringLiteral("kunder.csv"), {}},
+        [this](const QString& path) {
+            qm::stats::writeCsvFile(path, qm::stats::customerRowsCsv(ShownRows()));
+        });
+}
+
+void TCustomersTab::printReport()
+{
+    saveShownRows(
+        {QStringLiteral("PDF-dokument (*.pdf)"), QStringLiteral("pdf"), QStringLiteral("kunder.pdf"), {}},
+        [this](const QString& path) { qm::render::writeCustomerReport(path, ShownRows(), m_fileCount); });
+}
+
+void TCustomersTab::saveShownRows(const TFileDialogRequest& request,
+                                  const std::function<void(const QString&)>& write)
+{
+    const QString path = ExecuteSaveDialog(this, request);
     if (path.isEmpty())
         return;
     try {
-        qm::stats::writeCsvFile(path, qm::stats::customerRowsCsv(ShownRows()));
+        TBusyCursor busy;
+        write(path);
     } catch (const qm::Error& error) {
         ShowError(QStringLiteral("Det gick inte att skriva filen %1!\r\r%2").arg(path, error.message()));
     }

@@ -8,11 +8,13 @@
 #include <QAbstractTableModel>
 #include <QSortFilterProxyModel>
 #include <QWidget>
+#include <functional>
 
 class QCheckBox;
 class QLineEdit;
 class QPushButton;
 class QTableView;
+struct TFileDialogRequest;
 
 enum TCustomerColumn
 {
@@ -84,8 +86,9 @@ class TCustomersTab : public QWidget
 public:
     explicit TCustomersTab(QWidget* parent = nullptr);
 
-    // Shows the ledger's rows with the vendor's stored numbers winning.
-    void SetLedger(qm::stats::TCustomerLedger ledger);
+    // Shows the ledger's rows with the vendor's stored numbers winning; the report counts
+    // the files read into it.
+    void SetLedger(qm::stats::TCustomerLedger ledger, int fileCount);
     const qm::stats::TCustomerLedger& Ledger() const { return m_ledger; }
     // The rows as the table shows them: filtered and in its order.
     QList<qm::stats::TCustomerProgramRow> ShownRows() const;
@@ -103,13 +106,18 @@ private:
     void showRows();
     void storeCapacity(const QString& customer, const QString& program, std::optional<int> licences);
     void exportCsv();
+    void printReport();
+    // Asks where to save and writes there; a failure names the file and the reason.
+    void saveShownRows(const TFileDialogRequest& request, const std::function<void(const QString&)>& write);
 
     qm::stats::TCustomerLedger m_ledger;
     bool m_capacitiesChanged = false;
+    int m_fileCount = 0;
     TCustomersModel* m_model = nullptr;
     TCustomersFilter* m_filter = nullptr;
     QLineEdit* CustomerFilter = nullptr;
     QCheckBox* OverCapacityOnly = nullptr;
     QTableView* CustomerTable = nullptr;
     QPushButton* ExportCsv = nullptr;
+    QPushButton* PrintReport = nullptr;
 };

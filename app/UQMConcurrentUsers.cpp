@@ -380,7 +380,7 @@ void TfrmQMConcurrentUsersMain::showCustomers(const QStringList& files)
 {
     std::optional<TBusyCursor> busy(std::in_place);
     qm::stats::TCustomerFilesReading reading = qm::stats::readCustomerFiles(files);
-    TabSheet7->SetLedger(std::move(reading.ledger));
+    TabSheet7->SetLedger(std::move(reading.ledger), int(files.size() - reading.unreadable.size()));
     PageControl1->setTabVisible(PageControl1->indexOf(TabSheet7), true);
     PageControl1->setCurrentWidget(TabSheet7);
     busy.reset();

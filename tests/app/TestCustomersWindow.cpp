@@ -272,6 +272,12 @@ void TestCustomersWindow::exportsTheShownRowsAsCsv()
     const QStringList lines = QString::fromUtf8(readFile(path("kunder.csv"))).split(QStringLiteral("\r\n"));
     QCOMPARE(lines.value(1), QStringLiteral("Beta;QMA;2024-03-05;2024-03-05;1;12;12;10;120;1;"));
     QCOMPARE(lines.size(), 3); // header, the one row shown, the last line's end
+
+    m_dialogs->answer(path("kunder"));
+    component<QAbstractButton>("PrintCustomersReport")->click();
+    QCOMPARE(m_dialogs->requests().last().defaultExtension, QStringLiteral("pdf"));
+    QVERIFY(readFile(path("kunder.pdf")).startsWith("%PDF"));
+    QCOMPARE(m_messages->shown().size(), 1); // the unreadable file's, on opening
 }
 
 QTEST_MAIN(TestCustomersWindow)
