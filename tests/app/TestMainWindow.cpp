@@ -5,6 +5,7 @@
 #include "app/UQMConcurrentUsers.h"
 #include "mail/AFQuickMail.h"
 #include "services/QuellmarTools.h"
+#include "statistics/ResultMail.h"
 #include "support/Components.h"
 #include "support/ScriptedMessages.h"
 
@@ -99,6 +100,7 @@ private slots:
     void dataProvider_data();
     void dataProvider();
     void connectionTypeSwitch();
+    void customerNameIsKeptAsTyped();
     void closingSavesNothing();
     void folderFailureStillOpens();
     void takenTemporaryFolderNeverStopsConnecting_data();
@@ -328,6 +330,22 @@ void TestMainWindow::connectionTypeSwitch()
         QVERIFY(!component("BitBtn5")->isEnabled());
         QVERIFY(component("Button7")->isEnabled());
     }
+}
+
+// The name the data file and the mail give the site: kept when the field is left, without
+// the characters a file name cannot hold, and shown again in the next window.
+void TestMainWindow::customerNameIsKeptAsTyped()
+{
+    const QString before = qm::stats::storedCustomerName();
+    const auto restore = qScopeGuard([&before] { qm::stats::storeCustomerName(before); });
+    auto* name = component<QLineEdit>("CustomerName");
+    name->clear();
+    QTest::keyClicks(name, QStringLiteral("Kommun/Norr: \"Öst\""));
+    QCOMPARE(name->text(), QStringLiteral("KommunNorr Öst"));
+    emit name->editingFinished();
+    QCOMPARE(qm::stats::storedCustomerName(), QStringLiteral("KommunNorr Öst"));
+    m_window = std::make_unique<TfrmQMConcurrentUsersMain>();
+    QCOMPARE(component<QLineEdit>("CustomerName")->text(), QStringLiteral("KommunNorr Öst"));
 }
 
 void TestMainWindow::closingSavesNothing()
