@@ -108,6 +108,8 @@ private:
     void connectAndRefresh();
     void clickReadingFile(const QString& path);
     void writeCustomerFile(const QString& path);
+    // Drags the URLs onto the window and drops them there; whether both were taken.
+    bool dropOntoWindow(const QList<QUrl>& urls);
 
     std::unique_ptr<QTemporaryDir> m_folder;
     std::unique_ptr<ScriptedMessages> m_messages;
@@ -218,6 +220,18 @@ void TestDataFileWindow::writeCustomerFile(const QString& file)
 {
     qm::archive::TZLBArchive archive;
     saveStatisticsRows(archive, refreshOrder, file);
+}
+
+bool TestDataFileWindow::dropOntoWindow(const QList<QUrl>& urls)
+{
+    QMimeData data;
+    data.setUrls(urls);
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(m_window.get(), &enter);
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(m_window.get(), &drop);
+    QCoreApplication::processEvents();
+    return enter.isAccepted() && drop.isAccepted();
 }
 
 void TestDataFileWindow::readsACustomerFile()
@@ -353,15 +367,7 @@ void TestDataFileWindow::opensAFileFromOutside()
     writeCustomerFile(file);
 
     if (dropped) {
-        QMimeData data;
-        data.setUrls({QUrl::fromLocalFile(path("notes.txt")), QUrl::fromLocalFile(file)});
-        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, {});
-        QApplication::sendEvent(m_window.get(), &enter);
-        QVERIFY(enter.isAccepted());
-        QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, {});
-        QApplication::sendEvent(m_window.get(), &drop);
-        QVERIFY(drop.isAccepted());
-        QCoreApplication::processEvents();
+        QVERIFY(dropOntoWindow({QUrl::fromLocalFile(path("notes.txt")), QUrl::fromLocalFile(file)}));
     } else {
         m_window->OpenCustomerFile(file);
     }
@@ -394,15 +400,7 @@ void TestDataFileWindow::droppedFilesAndFoldersShowTheCustomers()
     QVERIFY(QDir().mkpath(path("kunder")));
     for (const char* name : {"kunder/a.qmz", "kunder/b.qmz", "c.qmz"})
         writeCustomerFile(path(name));
-    QMimeData data;
-    data.setUrls({QUrl::fromLocalFile(path("kunder")), QUrl::fromLocalFile(path("c.qmz"))});
-    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, {});
-    QApplication::sendEvent(m_window.get(), &enter);
-    QVERIFY(enter.isAccepted());
-    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, {});
-    QApplication::sendEvent(m_window.get(), &drop);
-    QVERIFY(drop.isAccepted());
-    QCoreApplication::processEvents();
+    QVERIFY(dropOntoWindow({QUrl::fromLocalFile(path("kunder")), QUrl::fromLocalFile(path("c.qmz"))}));
 
     QVERIFY(m_messages->shown().isEmpty());
     auto* pages = component<QTabWidget>("PageControl1");
