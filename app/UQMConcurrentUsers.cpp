@@ -432,7 +432,9 @@ void TfrmQMConcurrentUsersMain::nameShownCustomer()
 {
     const QString suffix = shownCustomerSuffix(ShownResult.origin);
     setWindowTitle(windowCaption + suffix);
-    PageControl1->setTabText(PageControl1->indexOf(TabSheet2), statisticsTabCaption + suffix);
+    // A tab's text takes '&' as the mark of its shortcut letter; a name's own stays a '&'.
+    PageControl1->setTabText(PageControl1->indexOf(TabSheet2),
+                             statisticsTabCaption + QString(suffix).replace(u'&', QStringLiteral("&&")));
 }
 
 // The customer's name as the "Inställningar" tab gives it, kept when it is left.

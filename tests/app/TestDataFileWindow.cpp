@@ -253,7 +253,7 @@ void TestDataFileWindow::readsACustomerFile()
 void TestDataFileWindow::selectsFromACustomerFile()
 {
     TCustomerInfo info;
-    info.customer = QStringLiteral("Kund AB");
+    info.customer = QStringLiteral("Kund & Co");
     info.capacities.insert(QStringLiteral("ALFA"), 5);
     qm::archive::TZLBArchive archive;
     saveStatisticsRows(archive, refreshOrder, path("customer.qmz"), info);
@@ -262,7 +262,10 @@ void TestDataFileWindow::selectsFromACustomerFile()
 
     QVERIFY(m_messages->shown().isEmpty());
     QCOMPARE(m_window->windowTitle(),
-             QStringLiteral("Quellmar samtidiga användarstatistik   version 1.1 – Kund AB (customer.qmz)"));
+             QStringLiteral("Quellmar samtidiga användarstatistik   version 1.1 – Kund & Co (customer.qmz)"));
+    auto* pages = component<QTabWidget>("PageControl1");
+    QCOMPARE(pages->tabText(pages->indexOf(component("TabSheet2"))),
+             QStringLiteral("Statistik – Kund && Co (customer.qmz)")); // no shortcut letter
     auto* programs = component<QListWidget>("CheckListBox1");
     QCOMPARE(programs->count(), 2);
     QCOMPARE(programs->item(0)->text(), QStringLiteral("ALFA"));
