@@ -25,6 +25,16 @@ qint64 writtenTime(const TCustomerFile& file)
     return file.modified.toMSecsSinceEpoch();
 }
 
+// The text in memory of its own. A file's strings lie among the short-lived buffers it is
+// read into; one that the ledger kept would hold their space, as the days would (DayStore).
+QString ownCopy(const QString& text)
+{
+    return QString(text.constData(), text.size());
+}
+
+// Days in one of the ledger's blocks: some megabytes, the days of dozens of files.
+constexpr std::size_t blockDays = 1 << 20;
+
 QList<int> peaksOf(auto first, auto last)
 {
     QList<int> peaks;
@@ -63,21 +73,56 @@ QString customerOfFile(const TCustomerFile& file)
     return mailed.hasMatch() ? mailed.captured(1) : name;
 }
 
+std::span<const TCustomerLedger::DayPeak> TCustomerLedger::DayStore::keep(std::span<const DayPeak> days)
+{
+    if (m_blocks.empty() || m_blocks.back().size - m_blocks.back().used < days.size()) {
+        const std::size_t size = std::max(days.size(), blockDays);
+        m_blocks.push_back({std::make_unique_for_overwrite<DayPeak[]>(size), size, 0});
+    }
+    Block& block = m_blocks.back();
+    DayPeak* const kept = block.days.get() + block.used;
+    std::ranges::copy(days, kept);
+    block.used += days.size();
+    return {kept, days.size()};
+}
+
+// Each program's days in the file, ascending, one per day: of the rows of one day (a file
+// may hold more than one), the highest peak.
+QList<std::pair<QString, std::vector<TCustomerLedger::DayPeak>>>
+TCustomerLedger::daysByProgram(const QList<TDailyPeak>& rows)
+{
+    QList<std::pair<QString, std::vector<DayPeak>>> programs;
+    QHash<QString, qsizetype> slotOf;
+    for (const TDailyPeak& row : rows) {
+        qsizetype slot = slotOf.value(row.program, -1);
+        if (slot < 0) {
+            slot = programs.size();
+            slotOf.insert(row.program, slot);
+            programs.append({row.program, {}});
+        }
+        programs[slot].second.push_back({int(row.stamp.date().toJulianDay()), row.peak});
+    }
+    for (auto& [program, days] : programs) {
+        if (std::ranges::adjacent_find(
+                days, [](const DayPeak& a, const DayPeak& b) { return a.day >= b.day; }) == days.end())
+            continue;
+        std::ranges::sort(days, [](const DayPeak& a, const DayPeak& b) {
+            return a.day != b.day ? a.day < b.day : a.peak > b.peak;
+        });
+        const auto repeated =
+            std::ranges::unique(days, [](const DayPeak& a, const DayPeak& b) { return a.day == b.day; });
+        days.erase(repeated.begin(), repeated.end());
+    }
+    return programs;
+}
+
 void TCustomerLedger::add(const TCustomerFile& file)
 {
     const int index = int(m_fileTimes.size());
     m_fileTimes.append(writtenTime(file));
-    Customer& customer = m_customers[customerOfFile(file)];
-    // A file lists each program's rows one after another: look a program up once per run.
-    const QString* program = nullptr;
-    QList<DayPeak>* days = nullptr;
-    for (const TDailyPeak& row : file.rows) {
-        if (!program || *program != row.program) {
-            program = &row.program;
-            days = &customer.programs[row.program];
-        }
-        days->append({int(row.stamp.date().toJulianDay()), row.peak, index});
-    }
+    Customer& customer = m_customers[ownCopy(customerOfFile(file))];
+    for (const auto& [program, days] : daysByProgram(file.rows))
+        customer.programs[ownCopy(program)].append({m_days.keep(days), index});
     if (file.info && !file.info->capacities.isEmpty())
         customer.capacities.append({index, file.info->capacities});
 }
@@ -88,20 +133,20 @@ bool TCustomerLedger::newer(int file, int than) const
     return std::pair(m_fileTimes[file], file) > std::pair(m_fileTimes[than], than);
 }
 
-// One peak per day, ascending: of the rows of one day, those of the newest file, their
-// highest peak (a file may hold more than one row of a day).
-QList<TCustomerLedger::DayPeak> TCustomerLedger::mergedDays(QList<DayPeak> days) const
+// One peak per day, ascending: for a day several files hold, the newest file's.
+std::vector<TCustomerLedger::DayPeak> TCustomerLedger::mergedDays(QList<FileDays> files) const
 {
-    std::sort(days.begin(), days.end(), [this](const DayPeak& a, const DayPeak& b) {
-        if (a.day != b.day)
-            return a.day < b.day;
-        if (a.file != b.file)
-            return newer(a.file, b.file);
-        return a.peak > b.peak;
-    });
-    const auto end = std::unique(days.begin(), days.end(),
-                                 [](const DayPeak& a, const DayPeak& b) { return a.day == b.day; });
-    days.erase(end, days.end());
+    if (files.size() == 1)
+        return {files.first().days.begin(), files.first().days.end()};
+    std::ranges::sort(files, [this](const FileDays& a, const FileDays& b) { return newer(a.file, b.file); });
+    std::vector<DayPeak> days;
+    for (const FileDays& file : files)
+        days.insert(days.end(), file.days.begin(), file.days.end());
+    // Stable: of the days that fall together, the newest file's comes first and stays.
+    std::ranges::stable_sort(days, [](const DayPeak& a, const DayPeak& b) { return a.day < b.day; });
+    const auto repeated =
+        std::ranges::unique(days, [](const DayPeak& a, const DayPeak& b) { return a.day == b.day; });
+    days.erase(repeated.begin(), repeated.end());
     return days;
 }
 
@@ -116,28 +161,27 @@ TCapacities TCustomerLedger::fileCapacities(const QString& customer) const
 }
 
 TCustomerProgramRow TCustomerLedger::programRow(const QString& customer, const QString& program,
-                                                const QList<DayPeak>& days,
+                                                std::span<const DayPeak> days,
                                                 const TCapacities& capacities) const
 {
     TCustomerProgramRow row;
     row.customer = customer;
-    row.first = QDate::fromJulianDay(days.first().day);
-    row.last = QDate::fromJulianDay(days.last().day);
+    row.first = QDate::fromJulianDay(days.front().day);
+    row.last = QDate::fromJulianDay(days.back().day);
     const auto capacity = capacities.constFind(program);
     row.sizing =
-        dailyPeaksSizing(program, peaksOf(days.cbegin(), days.cend()),
+        dailyPeaksSizing(program, peaksOf(days.begin(), days.end()),
                          capacity == capacities.cend() ? std::nullopt : std::optional<int>(*capacity));
-    const int recentStart = days.last().day - trendWindowDays + 1;
+    const int recentStart = days.back().day - trendWindowDays + 1;
     const int earlierStart = recentStart - trendWindowDays;
     const auto dayFrom = [&days](int day) {
-        return std::lower_bound(days.cbegin(), days.cend(), day,
-                                [](const DayPeak& a, int d) { return a.day < d; });
+        return std::ranges::lower_bound(days, day, std::less{}, &DayPeak::day);
     };
     const auto earlier = dayFrom(earlierStart);
     const auto recent = dayFrom(recentStart);
     if (earlier != recent) {
         QList<int> before = peaksOf(earlier, recent);
-        QList<int> after = peaksOf(recent, days.cend());
+        QList<int> after = peaksOf(recent, days.end());
         std::sort(before.begin(), before.end());
         std::sort(after.begin(), after.end());
         const int p95Before = nearestRankPercentile(before, 95);
@@ -159,7 +203,7 @@ QList<TCustomerProgramRow> TCustomerLedger::rows(const TCustomerCapacities& vend
         QStringList programs = customer.programs.keys();
         std::sort(programs.begin(), programs.end(), codePointLess);
         for (const QString& program : programs)
-            rows.append(programRow(name, program, mergedDays(customer.programs[program]), capacities));
+            rows.append(programRow(name, program, mergedDays(customer.programs.value(program)), capacities));
     }
     return rows;
 }
@@ -173,7 +217,7 @@ QList<TDailyPeak> TCustomerLedger::customerRows(const QString& customer) const
     std::sort(programs.begin(), programs.end(), codePointLess);
     QList<TDailyPeak> rows;
     for (const QString& program : programs) {
-        for (const DayPeak& day : mergedDays(found->programs[program]))
+        for (const DayPeak& day : mergedDays(found->programs.value(program)))
             rows.append({program, qm::platform::naiveDateTime(QDate::fromJulianDay(day.day)), day.peak});
     }
     return rows;

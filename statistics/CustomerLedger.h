@@ -16,7 +16,10 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <memory>
 #include <optional>
+#include <span>
+#include <vector>
 
 namespace qm::stats {
 
@@ -64,27 +67,52 @@ public:
     TCapacities fileCapacities(const QString& customer) const;
 
 private:
-    // One daily peak, as small as it can be: the day, the peak and the file it came from.
+    // One daily peak, as small as it can be: the day and the peak.
     struct DayPeak
     {
         int day; // Julian day
         int peak;
+    };
+    // The days of one program as one file holds them: ascending, one per day.
+    struct FileDays
+    {
+        std::span<const DayPeak> days;
         int file;
+    };
+    // Keeps the days of every file in large blocks that never move. Each file is read into
+    // short-lived buffers of the size of its text; the days kept among them would split
+    // the space those buffers leave, so the next file's buffers would need new memory and
+    // the process would grow with the files' text instead of their days.
+    class DayStore
+    {
+    public:
+        std::span<const DayPeak> keep(std::span<const DayPeak> days);
+
+    private:
+        struct Block
+        {
+            std::unique_ptr<DayPeak[]> days;
+            std::size_t size;
+            std::size_t used;
+        };
+        std::vector<Block> m_blocks;
     };
     struct Customer
     {
-        QHash<QString, QList<DayPeak>> programs;
+        QHash<QString, QList<FileDays>> programs;
         // Each file's licences owned, by file.
         QList<std::pair<int, TCapacities>> capacities;
     };
 
+    static QList<std::pair<QString, std::vector<DayPeak>>> daysByProgram(const QList<TDailyPeak>& rows);
     bool newer(int file, int than) const;
-    QList<DayPeak> mergedDays(QList<DayPeak> days) const;
+    std::vector<DayPeak> mergedDays(QList<FileDays> files) const;
     TCustomerProgramRow programRow(const QString& customer, const QString& program,
-                                   const QList<DayPeak>& days, const TCapacities& capacities) const;
+                                   std::span<const DayPeak> days, const TCapacities& capacities) const;
 
     QHash<QString, Customer> m_customers;
     QList<qint64> m_fileTimes; // per file: when it was written, ms since the epoch
+    DayStore m_days;
 };
 
 } // namespace qm::stats
