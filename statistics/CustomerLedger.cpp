@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <algorithm>
+#include <tuple>
 
 namespace qm::stats {
 
@@ -87,7 +88,7 @@ std::span<const TCustomerLedger::DayPeak> TCustomerLedger::DayStore::keep(std::s
 }
 
 // Each program's days in the file, ascending, one per day: of the rows of one day (a file
-// may hold more than one), the highest peak.
+// may hold more than one), the highest peak, at its earliest moment.
 QList<std::pair<QString, std::vector<TCustomerLedger::DayPeak>>>
 TCustomerLedger::daysByProgram(const QList<TDailyPeak>& rows)
 {
@@ -100,14 +101,15 @@ TCustomerLedger::daysByProgram(const QList<TDailyPeak>& rows)
             slotOf.insert(row.program, slot);
             programs.append({row.program, {}});
         }
-        programs[slot].second.push_back({int(row.stamp.date().toJulianDay()), row.peak});
+        programs[slot].second.push_back(
+            {int(row.stamp.date().toJulianDay()), row.stamp.time().msecsSinceStartOfDay(), row.peak});
     }
     for (auto& [program, days] : programs) {
         if (std::ranges::adjacent_find(
                 days, [](const DayPeak& a, const DayPeak& b) { return a.day >= b.day; }) == days.end())
             continue;
         std::ranges::sort(days, [](const DayPeak& a, const DayPeak& b) {
-            return a.day != b.day ? a.day < b.day : a.peak > b.peak;
+            return std::tuple(a.day, -qint64(a.peak), a.time) < std::tuple(b.day, -qint64(b.peak), b.time);
         });
         const auto repeated =
             std::ranges::unique(days, [](const DayPeak& a, const DayPeak& b) { return a.day == b.day; });
@@ -218,7 +220,10 @@ QList<TDailyPeak> TCustomerLedger::customerRows(const QString& customer) const
     QList<TDailyPeak> rows;
     for (const QString& program : programs) {
         for (const DayPeak& day : mergedDays(found->programs.value(program)))
-            rows.append({program, qm::platform::naiveDateTime(QDate::fromJulianDay(day.day)), day.peak});
+            rows.append({program,
+                         qm::platform::naiveDateTime(QDate::fromJulianDay(day.day),
+                                                     QTime::fromMSecsSinceStartOfDay(day.time)),
+                         day.peak});
     }
     return rows;
 }

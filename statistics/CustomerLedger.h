@@ -60,17 +60,18 @@ public:
     QList<TCustomerProgramRow> rows(const TCustomerCapacities& vendorCapacities = {}) const;
 
     // The customer's daily peaks, its files merged as rows() merges them: programs
-    // ascending and oldest day first, each stamped at the start of its day.
+    // ascending and oldest day first, each at the moment its file gives it.
     QList<TDailyPeak> customerRows(const QString& customer) const;
 
     // The licences owned that the customer's newest file with a number gives.
     TCapacities fileCapacities(const QString& customer) const;
 
 private:
-    // One daily peak, as small as it can be: the day and the peak.
+    // One daily peak, as small as it can be: the day, its row's moment and the peak.
     struct DayPeak
     {
-        int day; // Julian day
+        int day;  // Julian day
+        int time; // milliseconds since the day's start
         int peak;
     };
     // The days of one program as one file holds them: ascending, one per day.

@@ -193,6 +193,30 @@ private Q_SLOTS:
         QCOMPARE(rows[0].sizing.highest, 9);
     }
 
+    // A customer's merged rows keep each day's moment from the row that wins the day: the
+    // newer file's, and of a day a file holds twice, the row of the higher peak.
+    void customerRowsKeepTheWinningRowsMoment()
+    {
+        const QDate day(2026, 10, 1);
+        const auto at = [](QDate date, QTime time) {
+            return naiveDateTime(date, time);
+        };
+        TCustomerLedger ledger;
+        ledger.add(file(QStringLiteral("new.qmz"),
+                        {{"ALFA", at(day.addDays(1), QTime(13, 45, 10)), 3},
+                         {"ALFA", at(day.addDays(1), QTime(7, 0, 0)), 6},
+                         {"BETA", at(day, QTime(10, 0, 0)), 1}},
+                        infoOf("K", utc(2026, 11, 1))));
+        ledger.add(
+            file(QStringLiteral("old.qmz"),
+                 {{"ALFA", at(day, QTime(8, 15, 30)), 5}, {"ALFA", at(day.addDays(1), QTime(9, 0)), 7}},
+                 infoOf("K", utc(2026, 10, 2))));
+        const QList<TDailyPeak> expected = {{"ALFA", at(day, QTime(8, 15, 30)), 5},
+                                            {"ALFA", at(day.addDays(1), QTime(7, 0, 0)), 6},
+                                            {"BETA", at(day, QTime(10, 0, 0)), 1}};
+        QCOMPARE(ledger.customerRows("K"), expected);
+    }
+
     // Licences owned: the customer's newest file with numbers, unless the vendor typed
     // another for that customer; the same program at another customer keeps its own.
     void capacityFromNewestFileUnlessVendorTypedOne()
