@@ -384,8 +384,10 @@ void TfrmQMConcurrentUsersMain::showCustomers(const QStringList& files)
     PageControl1->setTabVisible(PageControl1->indexOf(TabSheet7), true);
     PageControl1->setCurrentWidget(TabSheet7);
     busy.reset();
-    if (!reading.unreadable.isEmpty())
-        ShowError(qm::stats::unreadableFilesMessage(reading.unreadable));
+    if (const QString message = qm::stats::customerFilesMessage(reading); !reading.unreadable.isEmpty())
+        ShowError(message);
+    else if (!message.isEmpty())
+        ShowWarning(message);
 }
 
 // A customer's rows, its files merged, shown as one customer's file is.

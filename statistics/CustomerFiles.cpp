@@ -12,7 +12,10 @@ TCustomerFilesReading readCustomerFiles(const QStringList& files)
     for (const QString& path : files) {
         try {
             qm::archive::TZLBArchive archive;
-            reading.ledger.add(readCustomerFile(archive, path));
+            const TCustomerFile file = readCustomerFile(archive, path);
+            if (!file.infoProblems.isEmpty())
+                reading.partlyRead.append({path, file.infoProblems});
+            reading.ledger.add(file);
         } catch (const std::exception& error) {
             reading.unreadable.append({path, QString::fromUtf8(error.what())});
         }
@@ -20,11 +23,26 @@ TCustomerFilesReading readCustomerFiles(const QStringList& files)
     return reading;
 }
 
-QString unreadableFilesMessage(const QList<TUnreadableFile>& unreadable)
+QString customerFilesMessage(const TCustomerFilesReading& reading)
 {
-    QStringList lines{QStringLiteral("Följande filer kunde inte läsas och visas inte:"), QString()};
-    for (const TUnreadableFile& file : unreadable)
-        lines << QStringLiteral("%1: %2").arg(QFileInfo(file.path).fileName(), file.reason);
+    QStringList lines;
+    const auto fileLine = [](const QString& path, const QString& reason) {
+        return QStringLiteral("%1: %2").arg(QFileInfo(path).fileName(), reason);
+    };
+    if (!reading.unreadable.isEmpty()) {
+        lines << QStringLiteral("Följande filer kunde inte läsas och visas inte:") << QString();
+        for (const TUnreadableFile& file : reading.unreadable)
+            lines << fileLine(file.path, file.reason);
+    }
+    if (!reading.partlyRead.isEmpty()) {
+        if (!lines.isEmpty())
+            lines << QString();
+        lines << QStringLiteral("Kunduppgifterna i följande filer kunde inte läsas; filernas rader visas:")
+              << QString();
+        for (const TPartlyReadFile& file : reading.partlyRead)
+            for (const QString& reason : file.reasons)
+                lines << fileLine(file.path, reason);
+    }
     return lines.join(u'\r');
 }
 

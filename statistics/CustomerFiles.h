@@ -7,6 +7,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 namespace qm::stats {
@@ -17,17 +18,27 @@ struct TUnreadableFile
     QString reason;
 };
 
+// A file whose rows were read though what it says about itself was not.
+struct TPartlyReadFile
+{
+    QString path;
+    QStringList reasons; // TCustomerFile::infoProblems
+};
+
 struct TCustomerFilesReading
 {
     TCustomerLedger ledger;
     QList<TUnreadableFile> unreadable;
+    QList<TPartlyReadFile> partlyRead;
 };
 
-// Every file into the ledger; a file that cannot be read is skipped and named.
+// Every file into the ledger; a file that cannot be read is skipped and named, a file whose
+// second entry is damaged is taken with its rows and named.
 TCustomerFilesReading readCustomerFiles(const QStringList& files);
 
-// One Swedish message naming each unreadable file with its reason.
-QString unreadableFilesMessage(const QList<TUnreadableFile>& unreadable);
+// One Swedish message naming each unreadable file and each file read in part, with the
+// reasons; empty when every file was read whole.
+QString customerFilesMessage(const TCustomerFilesReading& reading);
 
 // The vendor's stored numbers of the rows' customers and programs. Needs the settings
 // branch (InitPaths).

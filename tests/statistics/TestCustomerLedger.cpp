@@ -1,6 +1,7 @@
 // Customers' data files at the vendor: the second entry through real archives, files
 // without it or with a damaged one, and the ledger's merge, names, percent and trend.
 #include "platform/RegionalSettings.h"
+#include "statistics/CustomerFiles.h"
 #include "statistics/CustomerLedger.h"
 #include "statistics/OverviewCsv.h"
 
@@ -131,6 +132,41 @@ private Q_SLOTS:
         QCOMPARE(read.info ? read.info->customer : QString(), customer);
         QCOMPARE(read.infoProblems.size(), 1);
         QVERIFY2(read.infoProblems.first().contains(problem), qPrintable(read.infoProblems.first()));
+    }
+
+    // Of many files, one that cannot be read is skipped and one whose second entry is
+    // damaged gives its rows; one message names both, each with its reasons.
+    void readingNamesUnreadableFilesAndFilesReadInPart()
+    {
+        TZLBArchive archive;
+        writeStatisticsDataFile(archive, path("skadad.qmz"),
+                                statisticsTextOf({row(QStringLiteral("ALFA"), QDate(2026, 10, 2), 5)}),
+                                "customer=Kund\r\nskräp\r\n");
+        saveStatisticsRows(archive, {row(QStringLiteral("BETA"), QDate(2026, 10, 2), 3)}, path("hel.qmz"),
+                           infoOf(QStringLiteral("Hel"), utc(2026, 11, 1)));
+        QFile broken(path("trasig.qmz"));
+        QVERIFY(broken.open(QIODevice::WriteOnly) && broken.write("inget arkiv") > 0);
+        broken.close();
+
+        const TCustomerFilesReading reading =
+            readCustomerFiles({path("skadad.qmz"), path("hel.qmz"), path("trasig.qmz")});
+        QCOMPARE(reading.ledger.rows().size(), 2);
+        QCOMPARE(reading.ledger.customerRows(QStringLiteral("Kund")).size(), 1);
+        QCOMPARE(reading.unreadable.size(), 1);
+        QCOMPARE(reading.partlyRead.size(), 1);
+        QCOMPARE(reading.partlyRead[0].path, path("skadad.qmz"));
+        QCOMPARE(reading.partlyRead[0].reasons.size(), 1);
+        const QStringList lines = customerFilesMessage(reading).split(u'\r');
+        const QStringList expected = {
+            QStringLiteral("Följande filer kunde inte läsas och visas inte:"),
+            QString(),
+            QStringLiteral("trasig.qmz: ") + reading.unreadable[0].reason,
+            QString(),
+            QStringLiteral("Kunduppgifterna i följande filer kunde inte läsas; filernas rader visas:"),
+            QString(),
+            QStringLiteral("skadad.qmz: ") + reading.partlyRead[0].reasons[0]};
+        QCOMPARE(lines, expected);
+        QCOMPARE(customerFilesMessage(readCustomerFiles({path("hel.qmz")})), QString());
     }
 
     void customerIsNamedByEntryThenFileName_data()

@@ -72,6 +72,21 @@ private slots:
         QCOMPARE(result.status, 1);
     }
 
+    // A file whose customer entry is damaged still gives its lines; the reason is said on
+    // standard error, and the file counts as read.
+    void damagedCustomerEntryIsNamedAndItsLinesShown()
+    {
+        QVERIFY(QDir(m_dir.path()).mkpath("partly"));
+        qm::archive::TZLBArchive archive;
+        writeStatisticsDataFile(archive, path("partly/skadad.qmz"),
+                                statisticsTextOf({row("ALFA", QDate(2026, 10, 2), 5)}),
+                                "customer=Kund\r\nskräp\r\n");
+        const QmtoolResult result = runQmtool({"customers", path("partly")});
+        QCOMPARE(result.out, header + "Kund;ALFA;2026-10-02;2026-10-02;1;5;5;;;;\n");
+        QVERIFY2(result.err.contains(path("partly/skadad.qmz").toUtf8() + ": Rad 2"), result.err.constData());
+        QCOMPARE(result.status, 0);
+    }
+
     void overCapacityFilterAndCsvFile()
     {
         const QmtoolResult result = runQmtool({"customers", path("in/oktober.qmz"), path("in/sub"),
