@@ -47,12 +47,13 @@ QStringList writeFiles(const QString& folder, int count)
     return paths;
 }
 
+// The designed reader: the first entry alone, its rows read in the form that fits.
 double readEach(const QStringList& paths)
 {
     qm::archive::TZLBArchive archive;
     return timed([&] {
         for (const QString& path : paths)
-            loadCustomerFile(archive, path);
+            readStatisticsText(readStatisticsDataFile(archive, path));
     });
 }
 

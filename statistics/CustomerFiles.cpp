@@ -13,8 +13,8 @@ TCustomerFilesReading readCustomerFiles(const QStringList& files)
         try {
             qm::archive::TZLBArchive archive;
             const TCustomerFile file = readCustomerFile(archive, path);
-            if (!file.infoProblems.isEmpty())
-                reading.partlyRead.append({path, file.infoProblems});
+            if (const QStringList problems = file.problems(); !problems.isEmpty())
+                reading.partlyRead.append({path, problems});
             reading.ledger.add(file);
         } catch (const std::exception& error) {
             reading.unreadable.append({path, QString::fromUtf8(error.what())});
@@ -37,8 +37,7 @@ QString customerFilesMessage(const TCustomerFilesReading& reading)
     if (!reading.partlyRead.isEmpty()) {
         if (!lines.isEmpty())
             lines << QString();
-        lines << QStringLiteral("Kunduppgifterna i följande filer kunde inte läsas; filernas rader visas:")
-              << QString();
+        lines << QStringLiteral("Följande filer kunde inte läsas helt; filernas rader visas:") << QString();
         for (const TPartlyReadFile& file : reading.partlyRead)
             for (const QString& reason : file.reasons)
                 lines << fileLine(file.path, reason);

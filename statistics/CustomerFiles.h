@@ -18,11 +18,12 @@ struct TUnreadableFile
     QString reason;
 };
 
-// A file whose rows were read though what it says about itself was not.
+// A file whose rows were read though not all of it with certainty: its dates or what it
+// says about itself.
 struct TPartlyReadFile
 {
     QString path;
-    QStringList reasons; // TCustomerFile::infoProblems
+    QStringList reasons; // TCustomerFile::problems()
 };
 
 struct TCustomerFilesReading

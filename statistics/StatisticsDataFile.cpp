@@ -148,10 +148,15 @@ QByteArray readStatisticsDataFile(qm::archive::TZLBArchive& archive, const QStri
     return stream.data();
 }
 
-TCustomerFile readCustomerFile(qm::archive::TZLBArchive& archive, const QString& path)
+TCustomerFile readCustomerFile(qm::archive::TZLBArchive& archive, const QString& path,
+                               const QString& dateForm)
 {
+    TStatisticsTextFormat format = TStatisticsTextFormat::forLocale();
+    format.dateForm = dateForm;
     TCustomerFile file;
-    file.rows = parseStatisticsText(readCustomerEntries(archive, path, file));
+    TStatisticsText text = readStatisticsText(readCustomerEntries(archive, path, file), format);
+    file.rows = std::move(text.rows);
+    file.dateWarning = std::move(text.dateWarning);
     return file;
 }
 
@@ -165,14 +170,16 @@ void saveStatisticsRows(qm::archive::TZLBArchive& archive, const QList<TDailyPea
 TStatisticsResult loadCustomerFile(qm::archive::TZLBArchive& archive, const QString& path,
                                    const QString& dateForm)
 {
-    TStatisticsTextFormat format = TStatisticsTextFormat::forLocale();
-    format.dateForm = dateForm;
-    TCustomerFile file;
-    TStatisticsText text = readStatisticsText(readCustomerEntries(archive, path, file), format);
+    TCustomerFile file = readCustomerFile(archive, path, dateForm);
     TCustomerIdentity identity{customerOfFile(file), file.info ? file.info->capacities : TCapacities()};
     return statisticsResult(
-        std::move(text.rows),
-        TCustomerFileOrigin{path, text.dateWarning, std::move(identity), file.infoProblems});
+        std::move(file.rows),
+        TCustomerFileOrigin{path, file.dateWarning, std::move(identity), file.infoProblems});
+}
+
+QStringList TCustomerFile::problems() const
+{
+    return dateWarning.isEmpty() ? infoProblems : QStringList{dateWarning} + infoProblems;
 }
 
 QString writeFailureMessage(const QString& error)

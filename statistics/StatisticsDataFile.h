@@ -45,8 +45,14 @@ struct TCustomerFile
     QList<TDailyPeak> rows; // in file order
     std::optional<TCustomerInfo> info;
     QStringList infoProblems;
+    QString dateWarning = {}; // how its dates were read, when that is not certain
+
+    // What of the file could not be read with certainty, its rows counting all the same.
+    QStringList problems() const;
 };
-TCustomerFile readCustomerFile(qm::archive::TZLBArchive& archive, const QString& path);
+// Its dates read as loadCustomerFile reads them.
+TCustomerFile readCustomerFile(qm::archive::TZLBArchive& archive, const QString& path,
+                               const QString& dateForm = {});
 
 // What the window shows when writing or reading a data file fails: its sentence, two
 // carriage returns and the error's own text; a read's names the file before that text,

@@ -162,11 +162,33 @@ private Q_SLOTS:
             QString(),
             QStringLiteral("trasig.qmz: ") + reading.unreadable[0].reason,
             QString(),
-            QStringLiteral("Kunduppgifterna i följande filer kunde inte läsas; filernas rader visas:"),
+            QStringLiteral("Följande filer kunde inte läsas helt; filernas rader visas:"),
             QString(),
             QStringLiteral("skadad.qmz: ") + reading.partlyRead[0].reasons[0]};
         QCOMPARE(lines, expected);
         QCOMPARE(customerFilesMessage(readCustomerFiles({path("hel.qmz")})), QString());
+    }
+
+    // A date no form reads costs its row the day, as the designed reader has it; the
+    // reading says so, as reading the file alone does.
+    void datesReadWithoutCertaintyAreNamed()
+    {
+        TZLBArchive archive;
+        QByteArray text = statisticsTextOf({row(QStringLiteral("ALFA"), QDate(2026, 10, 2), 5),
+                                            row(QStringLiteral("ALFA"), QDate(2026, 10, 3), 6)});
+        const QByteArray day =
+            QDate(2026, 10, 3).toString(qm::platform::RegionalSettings().shortDateFormat()).toUtf8();
+        QVERIFY(text.contains(day));
+        writeStatisticsDataFile(archive, path("datum.qmz"), text.replace(day, "den tredje"));
+
+        const TCustomerFilesReading reading = readCustomerFiles({path("datum.qmz")});
+        QCOMPARE(reading.ledger.customerRows(QStringLiteral("datum.qmz")).size(), 2);
+        QCOMPARE(reading.partlyRead.size(), 1);
+        QCOMPARE(
+            reading.partlyRead[0].reasons,
+            QStringList{std::get<TCustomerFileOrigin>(loadCustomerFile(archive, path("datum.qmz")).origin)
+                            .dateWarning});
+        QVERIFY(reading.partlyRead[0].reasons[0].contains(u"1899-12-30"));
     }
 
     void customerIsNamedByEntryThenFileName_data()

@@ -59,7 +59,7 @@ bool readFiles(const QStringList& files, qm::stats::TCustomerLedger& ledger, QTe
         try {
             qm::archive::TZLBArchive archive;
             const qm::stats::TCustomerFile file = qm::stats::readCustomerFile(archive, path);
-            for (const QString& problem : file.infoProblems)
+            for (const QString& problem : file.problems())
                 err << "qmtool customers: " << qmtool::printable(path) << ": "
                     << qmtool::printableMessage(problem) << '\n';
             ledger.add(file);
