@@ -12,6 +12,15 @@ namespace qm::stats {
 
 namespace {
 
+// Keeps the first of each run of days that fall together. (The iterator form, as the
+// range form does not compile with clang 14 over this standard library.)
+template <typename Days> void keepFirstOfEachDay(Days& days)
+{
+    days.erase(
+        std::unique(days.begin(), days.end(), [](const auto& a, const auto& b) { return a.day == b.day; }),
+        days.end());
+}
+
 // The name the unattended mail gives its attachment; the period is one of the labels of
 // a relative period (a day, a week, a month or a span of days).
 const QRegularExpression mailedFileName(
@@ -111,9 +120,7 @@ TCustomerLedger::daysByProgram(const QList<TDailyPeak>& rows)
         std::ranges::sort(days, [](const DayPeak& a, const DayPeak& b) {
             return std::tuple(a.day, -qint64(a.peak), a.time) < std::tuple(b.day, -qint64(b.peak), b.time);
         });
-        const auto repeated =
-            std::ranges::unique(days, [](const DayPeak& a, const DayPeak& b) { return a.day == b.day; });
-        days.erase(repeated.begin(), repeated.end());
+        keepFirstOfEachDay(days);
     }
     return programs;
 }
@@ -146,9 +153,7 @@ std::vector<TCustomerLedger::DayPeak> TCustomerLedger::mergedDays(QList<FileDays
         days.insert(days.end(), file.days.begin(), file.days.end());
     // Stable: of the days that fall together, the newest file's comes first and stays.
     std::ranges::stable_sort(days, [](const DayPeak& a, const DayPeak& b) { return a.day < b.day; });
-    const auto repeated =
-        std::ranges::unique(days, [](const DayPeak& a, const DayPeak& b) { return a.day == b.day; });
-    days.erase(repeated.begin(), repeated.end());
+    keepFirstOfEachDay(days);
     return days;
 }
 
