@@ -2,6 +2,7 @@
 // on an optional takes it back early, before a message is shown.
 #pragma once
 
+#include <QCursor>
 #include <QGuiApplication>
 
 class TBusyCursor

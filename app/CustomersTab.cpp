@@ -1,11 +1,8 @@
 #include "app/CustomersTab.h"
 
-#include "app/BusyCursor.h"
 #include "app/FileDialogs.h"
-#include "platform/Error.h"
 #include "platform/RegionalSettings.h"
 #include "render/CustomerReport.h"
-#include "services/MessageDialogs.h"
 #include "services/gui/Named.h"
 #include "statistics/CustomerFiles.h"
 #include "statistics/LicenseCapacity.h"
@@ -278,32 +275,30 @@ void TCustomersTab::storeCapacity(const QString& customer, const QString& progra
     QMetaObject::invokeMethod(this, &TCustomersTab::showRows, Qt::QueuedConnection);
 }
 
+namespace {
+
+QString writeFailureText(const QString& path, const QString& reason)
+{
+    return QStringLiteral("Det gick inte att skriva filen %1!\r\r%2").arg(path, reason);
+}
+
+} // namespace
+
 void TCustomersTab::exportCsv()
 {
-    saveShownRows(
-        {QStringLiteral("CSV-filer (*.csv)"), QStringLiteral("csv"), QStringLiteral("kunder.csv"), {}},
+    SaveThroughDialog(
+        this, {QStringLiteral("CSV-filer (*.csv)"), QStringLiteral("csv"), QStringLiteral("kunder.csv"), {}},
         [this](const QString& path) {
             qm::stats::writeCsvFile(path, qm::stats::customerRowsCsv(ShownRows()));
-        });
+        },
+        writeFailureText);
 }
 
 void TCustomersTab::printReport()
 {
-    saveShownRows(
+    SaveThroughDialog(
+        this,
         {QStringLiteral("PDF-dokument (*.pdf)"), QStringLiteral("pdf"), QStringLiteral("kunder.pdf"), {}},
-        [this](const QString& path) { qm::render::writeCustomerReport(path, ShownRows(), m_fileCount); });
-}
-
-void TCustomersTab::saveShownRows(const TFileDialogRequest& request,
-                                  const std::function<void(const QString&)>& write)
-{
-    const QString path = ExecuteSaveDialog(this, request);
-    if (path.isEmpty())
-        return;
-    try {
-        TBusyCursor busy;
-        write(path);
-    } catch (const qm::Error& error) {
-        ShowError(QStringLiteral("Det gick inte att skriva filen %1!\r\r%2").arg(path, error.message()));
-    }
+        [this](const QString& path) { qm::render::writeCustomerReport(path, ShownRows(), m_fileCount); },
+        writeFailureText);
 }

@@ -8,13 +8,11 @@
 #include <QAbstractTableModel>
 #include <QSortFilterProxyModel>
 #include <QWidget>
-#include <functional>
 
 class QCheckBox;
 class QLineEdit;
 class QPushButton;
 class QTableView;
-struct TFileDialogRequest;
 
 enum TCustomerColumn
 {
@@ -107,8 +105,6 @@ private:
     void storeCapacity(const QString& customer, const QString& program, std::optional<int> licences);
     void exportCsv();
     void printReport();
-    // Asks where to save and writes there; a failure names the file and the reason.
-    void saveShownRows(const TFileDialogRequest& request, const std::function<void(const QString&)>& write);
 
     qm::stats::TCustomerLedger m_ledger;
     bool m_capacitiesChanged = false;

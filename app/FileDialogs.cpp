@@ -1,5 +1,9 @@
 #include "app/FileDialogs.h"
 
+#include "app/BusyCursor.h"
+#include "platform/Error.h"
+#include "services/MessageDialogs.h"
+
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -90,6 +94,21 @@ QString ExecuteSaveDialog(QWidget* parent, const TFileDialogRequest& request)
 QStringList ExecuteOpenFilesDialog(QWidget* parent, const TFileDialogRequest& request)
 {
     return inLastFolder(request, &TFileDialogPresenter::OpenFileNames, parent);
+}
+
+void SaveThroughDialog(QWidget* parent, const TFileDialogRequest& request,
+                       const std::function<void(const QString& path)>& write,
+                       const std::function<QString(const QString& path, const QString& reason)>& failureText)
+{
+    const QString path = ExecuteSaveDialog(parent, request);
+    if (path.isEmpty())
+        return;
+    try {
+        TBusyCursor busy;
+        write(path);
+    } catch (const qm::Error& error) {
+        ShowError(failureText(path, error.message()));
+    }
 }
 
 TFileDialogRequest StatisticsFileSaveRequest()

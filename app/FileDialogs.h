@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QStringList>
+#include <functional>
 
 class QWidget;
 
@@ -33,6 +34,13 @@ void SetFileDialogPresenter(TFileDialogPresenter* presenter);
 // process.
 QString ExecuteSaveDialog(QWidget* parent, const TFileDialogRequest& request);
 QStringList ExecuteOpenFilesDialog(QWidget* parent, const TFileDialogRequest& request);
+
+// Asks where to save and writes there under the hourglass; nothing happens when the dialog
+// is cancelled. A write's qm::Error shows as an error box with the text that
+// `failureText(path, reason)` gives.
+void SaveThroughDialog(QWidget* parent, const TFileDialogRequest& request,
+                       const std::function<void(const QString& path)>& write,
+                       const std::function<QString(const QString& path, const QString& reason)>& failureText);
 
 // The dialogs of the statistics data file, save with its preset name.
 TFileDialogRequest StatisticsFileSaveRequest();

@@ -1,14 +1,11 @@
 #include "app/OverviewTab.h"
 
-#include "app/BusyCursor.h"
 #include "app/FileDialogs.h"
 #include "app/OverviewModels.h"
 #include "app/ResultGrid.h"
-#include "platform/Error.h"
 #include "render/OverviewReport.h"
 #include "render/OverviewTexts.h"
 #include "render/StatisticsChart.h"
-#include "services/MessageDialogs.h"
 #include "services/gui/Named.h"
 #include "statistics/LicenseCapacity.h"
 #include "statistics/OverviewCsv.h"
@@ -216,15 +213,9 @@ void TOverviewTab::capacityEdited(const QString& program, std::optional<int> lic
 void TOverviewTab::saveFile(const TFileDialogRequest& request, const QString& failure,
                             const std::function<void(const QString&)>& write)
 {
-    const QString path = ExecuteSaveDialog(this, request);
-    if (path.isEmpty())
-        return;
-    try {
-        TBusyCursor busy;
-        write(path);
-    } catch (const qm::Error& error) {
-        ShowError(QStringLiteral("%1\r\r%2: %3").arg(failure, path, error.message()));
-    }
+    SaveThroughDialog(this, request, write, [&failure](const QString& path, const QString& reason) {
+        return QStringLiteral("%1\r\r%2: %3").arg(failure, path, reason);
+    });
 }
 
 void TOverviewTab::saveCsv(const QString& fileName, const std::function<void(const QString&)>& write)
